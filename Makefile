@@ -1,0 +1,50 @@
+# Top-level entry points. Each target installs what it needs first.
+JOBS ?= 2
+SECONDS ?= 60
+CMAKE_GEN := -G Ninja
+
+.PHONY: test release bench fuzz fuzz-run tsan deps clean format
+
+deps:
+	@scripts/install-deps test
+
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; runs every test.
+test: deps
+	@cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=ON >/dev/null
+	@cmake --build build/debug -j $(JOBS)
+	@cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer build of the tests.
+tsan: deps
+	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKESTREL_TSAN=ON >/dev/null
+	@cmake --build build/tsan -j $(JOBS)
+	@cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# Optimised build of the shared library.
+release: deps
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
+	@cmake --build build/release -j $(JOBS) --target KestrelDLL0712
+
+# Benchmarks: each runs a peer tool on the same input in the same run and prints the ratio.
+bench: deps
+	@scripts/install-deps bench
+	@cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@scripts/run-benchmarks build/bench
+
+# libFuzzer targets (clang).
+fuzz:
+	@scripts/install-deps fuzz
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKESTREL_TESTS=OFF -DKESTREL_FUZZ=ON >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+
+fuzz-run: fuzz
+	@scripts/run-fuzzers build/fuzz $(SECONDS)
+
+format:
+	@find include src tests tools bench fuzz -name '*.[ch]pp' -o -name '*.[ch]' | xargs clang-format -i
+
+clean:
+	rm -rf build out

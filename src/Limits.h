@@ -1,0 +1,25 @@
+// Every limit the library enforces against hostile or broken input lives here,
+// one named constant each, so that a reader of a bad file hits a named limit
+// instead of a stack overflow, a hang or an unbounded allocation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrel::limits {
+
+// Deepest nesting of arrays and dictionaries (streams count through their
+// dictionary) that the object model serializes, walks or parses. Deeper
+// levels are written as "null" and are not read by the parser; 500 levels
+// keep every recursive walk far inside the default thread stack even in a
+// sanitizer build, and no real file comes near it.
+inline constexpr int kMaxObjectDepth = 500;
+
+// The largest decoded stream a filter chain may produce (bytes). A decoder
+// that would grow past it stops and keeps what it produced so far.
+inline constexpr std::size_t kMaxDecodedStreamSize = std::size_t{1} << 30;
+
+// Largest object number the library accepts from a file or assigns.
+inline constexpr int32_t kMaxObjectNumber = 8'388'607;
+
+}  // namespace kestrel::limits

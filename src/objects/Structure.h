@@ -1,0 +1,470 @@
+// PDF objects, the per-document object pool and their exact serialization.
+//
+// Every object is created by, registered with and owned by one pool
+// (TPDFStructure). Containers hold their members by plain pointer; the pool
+// keeps, for every object, the number of registered containers that hold it
+// directly ("holders"), so the rule "an object is not freed while a
+// registered object holds it" costs O(1) per release instead of a scan of the
+// whole pool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <memory_resource>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kestrel {
+
+// An 8-bit byte string. PDF text, names, stream data and results all use it.
+using Bytes = std::string;
+
+class TPDFStructure;
+class TPDFName;
+class TPDFDictionary;
+class TPDFNull;
+class TPDFBoolean;
+class TPDFNumeric;
+class TPDFString;
+class TPDFArray;
+class TPDFStream;
+class TPDFIndRef;
+
+enum class ObjKind : uint8_t { Name, Dictionary, Null, Boolean, Numeric, String, Array, Stream, IndRef };
+
+// Writes a number with at most `precision` decimals (2..8), cut rather than
+// rounded, trailing zeros and a trailing point removed, "." as the decimal
+// point whatever the locale. Non-finite values and magnitudes outside
+// [0.00001, 1e15) are written as "0".
+void AppendNumber(Bytes& out, double value, int precision);
+Bytes FormatNumber(double value, int precision);
+
+// Rounds to the nearest integer with halves to even, clamped to the int32
+// range; NaN gives 0.
+int32_t RoundToInt32(double value);
+
+class TPDFObject {
+ public:
+  TPDFObject(const TPDFObject&) = delete;
+  TPDFObject& operator=(const TPDFObject&) = delete;
+
+  ObjKind Kind() const { return kind_; }
+
+  // The object written as PDF syntax.
+  Bytes Serialize() const;
+  // Appends the serialization to `out`; `depth` is the nesting level of this
+  // object (0 at the top). Objects deeper than limits::kMaxObjectDepth are
+  // written as "null".
+  virtual void SerializeTo(Bytes& out, int depth = 0) const = 0;
+
+  // Gives the object back to its pool. A container first lets go of its
+  // members and releases each member that nothing else holds any more.
+  // Nothing happens while a registered container still holds the object.
+  void Release();
+
+  // Adds `delta` to the object number of every reference inside the object.
+  virtual void OffsetReferences(int32_t delta, int depth = 0);
+  // True when `obj` is held directly by this object.
+  virtual bool ReferencesObject(const TPDFObject* obj) const;
+
+  // Checked downcasts; nullptr when the object is of another kind.
+  TPDFName* AsName() { return Is(ObjKind::Name) ? reinterpret_cast<TPDFName*>(this) : nullptr; }
+  TPDFDictionary* AsDictionary();
+  TPDFNumeric* AsNumeric();
+  TPDFString* AsString();
+  TPDFArray* AsArray();
+  TPDFStream* AsStream();
+  TPDFIndRef* AsIndRef();
+  TPDFBoolean* AsBoolean();
+  const TPDFName* AsName() const { return const_cast<TPDFObject*>(this)->AsName(); }
+  const TPDFDictionary* AsDictionary() const { return const_cast<TPDFObject*>(this)->AsDictionary(); }
+  const TPDFNumeric* AsNumeric() const { return const_cast<TPDFObject*>(this)->AsNumeric(); }
+  const TPDFString* AsString() const { return const_cast<TPDFObject*>(this)->AsString(); }
+  const TPDFArray* AsArray() const { return const_cast<TPDFObject*>(this)->AsArray(); }
+  const TPDFStream* AsStream() const { return const_cast<TPDFObject*>(this)->AsStream(); }
+  const TPDFIndRef* AsIndRef() const { return const_cast<TPDFObject*>(this)->AsIndRef(); }
+  const TPDFBoolean* AsBoolean() const { return const_cast<TPDFObject*>(this)->AsBoolean(); }
+  bool Is(ObjKind k) const { return kind_ == k; }
+
+  TPDFStructure* Owner;
+  bool IsIndirect = false;
+  int32_t IndirectNumber = 0;
+  int32_t IndirectGeneration = 0;
+
+  // Pool bookkeeping, read by tests and by the pool only.
+  uint32_t HolderCount() const { return holders_; }
+  bool IsRegistered() const { return slot_ != kNoSlot; }
+
+ protected:
+  TPDFObject(TPDFStructure* owner, ObjKind kind) : Owner(owner), kind_(kind) {}
+  virtual ~TPDFObject() = default;
+
+  // Containers call these whenever they start or stop holding a member.
+  static void Hold(TPDFObject* member) {
+    if (member) ++member->holders_;
+  }
+  static void Unhold(TPDFObject* member) {
+    if (member && member->holders_ > 0) --member->holders_;
+  }
+  // The members this object holds directly (for release cascades).
+  virtual void CollectMembers(std::vector<TPDFObject*>& out) const;
+
+ private:
+  friend class TPDFStructure;
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  ObjKind kind_;
+  uint32_t slot_ = kNoSlot;  // index in the pool's registry
+  uint32_t holders_ = 0;     // registered containers holding this object
+};
+
+class TPDFName final : public TPDFObject {
+ public:
+  void SerializeTo(Bytes& out, int depth = 0) const override;
+  const Bytes& Value() const { return value_; }
+  bool Shared() const { return shared_; }
+
+ private:
+  friend class TPDFStructure;
+  TPDFName(TPDFStructure* owner, std::string_view value)
+      : TPDFObject(owner, ObjKind::Name), value_(value) {}
+  Bytes value_;
+  bool shared_ = false;
+};
+
+class TPDFNull final : public TPDFObject {
+ public:
+  void SerializeTo(Bytes& out, int depth = 0) const override;
+
+ private:
+  friend class TPDFStructure;
+  explicit TPDFNull(TPDFStructure* owner) : TPDFObject(owner, ObjKind::Null) {}
+};
+
+class TPDFBoolean final : public TPDFObject {
+ public:
+  void SerializeTo(Bytes& out, int depth = 0) const override;
+  bool Value;
+
+ private:
+  friend class TPDFStructure;
+  TPDFBoolean(TPDFStructure* owner, bool value) : TPDFObject(owner, ObjKind::Boolean), Value(value) {}
+};
+
+class TPDFNumeric final : public TPDFObject {
+ public:
+  void SerializeTo(Bytes& out, int depth = 0) const override;
+  double Value() const { return value_; }
+  void SetValue(double v) { value_ = v; }
+  int32_t AsInteger() const { return RoundToInt32(value_); }
+
+ private:
+  friend class TPDFStructure;
+  TPDFNumeric(TPDFStructure* owner, double value) : TPDFObject(owner, ObjKind::Numeric), value_(value) {}
+  double value_;
+};
+
+class TPDFString final : public TPDFObject {
+ public:
+  enum Mode : uint8_t { Literal = 0, Hex = 1 };
+  void SerializeTo(Bytes& out, int depth = 0) const override;
+  const Bytes& Value() const { return value_; }
+  void SetValue(std::string_view bytes) { value_.assign(bytes); }
+  Mode WriteMode() const { return mode_; }
+  void SetWriteMode(Mode m) { mode_ = m; }
+
+ private:
+  friend class TPDFStructure;
+  TPDFString(TPDFStructure* owner, std::string_view value, Mode mode)
+      : TPDFObject(owner, ObjKind::String), value_(value), mode_(mode) {}
+  Bytes value_;
+  Mode mode_;
+};
+
+class TPDFIndRef final : public TPDFObject {
+ public:
+  void SerializeTo(Bytes& out, int depth = 0) const override;
+  void OffsetReferences(int32_t delta, int depth = 0) override;
+  // The object this reference names, through the pool's resolver; nullptr
+  // when there is no resolver or no such object.
+  TPDFObject* Resolve() const;
+  int32_t Generation;
+  int32_t Number;
+
+ private:
+  friend class TPDFStructure;
+  TPDFIndRef(TPDFStructure* owner, int32_t number, int32_t generation)
+      : TPDFObject(owner, ObjKind::IndRef), Generation(generation), Number(number) {}
+};
+
+class TPDFDictionary final : public TPDFObject {
+ public:
+  struct Entry {
+    TPDFName* Key;
+    TPDFObject* Value;
+  };
+
+  void SerializeTo(Bytes& out, int depth = 0) const override;
+  void OffsetReferences(int32_t delta, int depth = 0) override;
+  bool ReferencesObject(const TPDFObject* obj) const override;
+
+  const std::vector<Entry>& Entries() const { return entries_; }
+  int Count() const { return static_cast<int>(entries_.size()); }
+
+  // Replaces the value of an existing key (the new key object takes the old
+  // one's place) or appends a new entry. The old value is not released.
+  void SetValue(TPDFName* key, TPDFObject* value);
+  // As SetValue with the pool's shared name for `key`; ignored when `value`
+  // is this dictionary.
+  void SetValueByName(std::string_view key, TPDFObject* value);
+  int IndexOf(std::string_view key) const;
+  TPDFObject* GetValue(std::string_view key, bool resolve = false) const;
+  // Deletes the entry; releases nothing.
+  void RemoveKey(std::string_view key);
+  // Deletes the entry; a dictionary or array value is released, and so is a
+  // key that is not a common name.
+  void DeleteKey(std::string_view key);
+  // Releases every key and value, then empties the dictionary.
+  void Clear();
+  // Copies the entries of `other`: the same objects when it belongs to this
+  // pool, otherwise a copy parsed into this pool.
+  void CopyFrom(const TPDFDictionary* other);
+  // Value of the name under "Type", or empty.
+  Bytes TypeName() const;
+  int32_t GetInteger(std::string_view key, int32_t defaultValue) const;
+  Bytes GetText(std::string_view key) const;
+
+ protected:
+  void CollectMembers(std::vector<TPDFObject*>& out) const override;
+
+ private:
+  friend class TPDFStructure;
+  explicit TPDFDictionary(TPDFStructure* owner) : TPDFObject(owner, ObjKind::Dictionary) {}
+  void EraseAt(std::size_t index);
+  void DropIndex() { index_.reset(); }
+
+  std::vector<Entry> entries_;
+  // Built for large dictionaries only, so that parsing a dictionary with
+  // many keys does not cost a linear search per key.
+  mutable std::unique_ptr<std::unordered_map<std::string_view, uint32_t>> index_;
+};
+
+class TPDFArray final : public TPDFObject {
+ public:
+  void SerializeTo(Bytes& out, int depth = 0) const override;
+  void OffsetReferences(int32_t delta, int depth = 0) override;
+  bool ReferencesObject(const TPDFObject* obj) const override;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TPDFObject* Item(int index) const;
+  const std::vector<TPDFObject*>& Items() const { return items_; }
+  // Spare slots kept at the end for items still to come.
+  int Spare() const { return static_cast<int>(items_.capacity() - items_.size()); }
+
+  void Add(TPDFObject* obj);
+  // Inserts before `index` (0..Count); out-of-range indices do nothing.
+  void Insert(int index, TPDFObject* obj);
+  // Removes and releases the item.
+  void Delete(int index);
+  // Removes the first item that is `obj`, or with `byText` whose
+  // serialization equals `obj`'s. The removed item is not released.
+  void Remove(const TPDFObject* obj, bool byText);
+  // Releases the old item and puts `obj` in its place.
+  void Replace(int index, TPDFObject* obj);
+  // Puts `obj` in place without releasing the old item.
+  void SetItem(int index, TPDFObject* obj);
+  void Move(int from, int to);
+  int IndexOfText(const TPDFObject* obj) const;
+  bool ContainsText(std::string_view text) const;
+  void Reserve(int spare);
+  void Clear();
+
+ protected:
+  void CollectMembers(std::vector<TPDFObject*>& out) const override;
+
+ private:
+  friend class TPDFStructure;
+  explicit TPDFArray(TPDFStructure* owner) : TPDFObject(owner, ObjKind::Array) {}
+  std::vector<TPDFObject*> items_;
+};
+
+class TPDFStream final : public TPDFObject {
+ public:
+  void SerializeTo(Bytes& out, int depth = 0) const override;
+  void OffsetReferences(int32_t delta, int depth = 0) override;
+  bool ReferencesObject(const TPDFObject* obj) const override;
+
+  TPDFDictionary* Dictionary() const { return dictionary_; }
+  // Releases the old dictionary and uses `dict`.
+  void SetDictionary(TPDFDictionary* dict);
+  const Bytes& RawData() const { return data_; }
+  // Stores the bytes unchanged and sets "Length" to their count.
+  void SetRawData(Bytes bytes);
+  // Stores the bytes, Flate-compressed with "Filter" /FlateDecode when
+  // `compress` is set, or plain with "Filter" removed.
+  void SetData(std::string_view bytes, bool compress);
+  // As SetData with the bytes of a whole file; false when it cannot be read.
+  bool LoadFromFile(const std::string& fileName, bool compress);
+  // The data passed through the stream's filters.
+  Bytes DecodedData() const;
+
+ protected:
+  void CollectMembers(std::vector<TPDFObject*>& out) const override;
+
+ private:
+  friend class TPDFStructure;
+  TPDFStream(TPDFStructure* owner, TPDFDictionary* dict, Bytes data)
+      : TPDFObject(owner, ObjKind::Stream), dictionary_(dict), data_(std::move(data)) {}
+  void SetLength(std::size_t length);
+
+  TPDFDictionary* dictionary_;
+  Bytes data_;
+};
+
+inline TPDFDictionary* TPDFObject::AsDictionary() {
+  return Is(ObjKind::Dictionary) ? static_cast<TPDFDictionary*>(this) : nullptr;
+}
+inline TPDFNumeric* TPDFObject::AsNumeric() {
+  return Is(ObjKind::Numeric) ? static_cast<TPDFNumeric*>(this) : nullptr;
+}
+inline TPDFString* TPDFObject::AsString() {
+  return Is(ObjKind::String) ? static_cast<TPDFString*>(this) : nullptr;
+}
+inline TPDFArray* TPDFObject::AsArray() {
+  return Is(ObjKind::Array) ? static_cast<TPDFArray*>(this) : nullptr;
+}
+inline TPDFStream* TPDFObject::AsStream() {
+  return Is(ObjKind::Stream) ? static_cast<TPDFStream*>(this) : nullptr;
+}
+inline TPDFIndRef* TPDFObject::AsIndRef() {
+  return Is(ObjKind::IndRef) ? static_cast<TPDFIndRef*>(this) : nullptr;
+}
+inline TPDFBoolean* TPDFObject::AsBoolean() {
+  return Is(ObjKind::Boolean) ? static_cast<TPDFBoolean*>(this) : nullptr;
+}
+
+// The object pool of one document.
+class TPDFStructure {
+ public:
+  using Resolver = std::function<TPDFObject*(int32_t number, int32_t generation)>;
+  using Numberer = std::function<std::pair<int32_t, int32_t>(TPDFObject* obj)>;
+
+  TPDFStructure();
+  ~TPDFStructure();
+  TPDFStructure(const TPDFStructure&) = delete;
+  TPDFStructure& operator=(const TPDFStructure&) = delete;
+
+  // Parses one PDF object from text; nullptr for empty or unreadable text.
+  TPDFObject* Parse(std::string_view text);
+
+  TPDFDictionary* NewDictionary();
+  TPDFNull* NewNull();
+  TPDFArray* NewEmptyArray();
+  TPDFBoolean* NewBoolean(bool value);
+  TPDFNumeric* NewNumber(double value);
+  TPDFName* NewName(std::string_view text);
+  // For a common name, the pool's one shared object with that value; for any
+  // other name a new object. Either way the name is marked shared and is
+  // never freed on its own.
+  TPDFName* SharedName(std::string_view text);
+  // First registered name object whose value is `text` (a linear scan).
+  TPDFName* FindName(std::string_view text) const;
+  TPDFString* NewString(std::string_view bytes, TPDFString::Mode mode = TPDFString::Literal);
+  TPDFIndRef* NewReference(int32_t number, int32_t generation);
+  // Array of objects[0..highIndex].
+  TPDFArray* NewArray(const std::vector<TPDFObject*>& objects, int highIndex);
+  TPDFArray* NewNumberArray(const std::vector<int32_t>& values, int highIndex);
+  TPDFArray* NewNumberArray(const std::vector<double>& values, int highIndex);
+  // Stream with `data` and "Length" set to its byte count.
+  TPDFStream* NewStream(Bytes data);
+
+  // Frees `obj` unless it is not registered here, is a shared name, or some
+  // registered container holds it. Its members stay registered.
+  void ReleaseObject(TPDFObject* obj);
+  void OffsetAllReferences(int32_t delta, bool clearGenerations);
+  // Frees every registered object and restores the initial settings.
+  void Reset();
+  int ObjectCount() const { return static_cast<int>(live_); }
+
+  int Precision() const { return precision_; }
+  const Bytes& PrecisionPattern() const { return precisionPattern_; }
+  // Sets the number of decimals written, clamped to 2..8.
+  void SetPrecision(int precision);
+
+  // True when `text` is one of the names the pool shares.
+  static bool IsCommonName(std::string_view text);
+
+  Resolver ResolveReference;
+  Numberer AssignNumber;
+
+  // Calls `fn` on every registered object in registration order.
+  template <typename Fn>
+  void ForEachObject(Fn&& fn) const {
+    for (TPDFObject* o : objects_)
+      if (o) fn(o);
+  }
+
+ private:
+  friend class TPDFObject;
+  template <typename T, typename... Args>
+  T* Make(Args&&... args);
+  void Register(TPDFObject* obj);
+  void Unregister(TPDFObject* obj);
+  bool CanFree(const TPDFObject* obj) const;
+  void Destroy(TPDFObject* obj);
+  void Compact();
+
+  std::pmr::unsynchronized_pool_resource memory_;
+  std::vector<TPDFObject*> objects_;  // registration order; nullptr where released
+  std::size_t live_ = 0;
+  std::vector<TPDFName*> common_;  // one shared object per common name, lazily made
+  int precision_ = 4;
+  Bytes precisionPattern_ = "0.0000";
+};
+
+// A view of a four-number box, ordered so that left <= right and
+// bottom <= top. The viewed array is not changed.
+class TPDFRectangle {
+ public:
+  enum Selector { Left = 0, Top = 1, Width = 2, Height = 3, Right = 4, Bottom = 5 };
+  explicit TPDFRectangle(TPDFArray* array);
+  bool IsValid() const { return source_ != nullptr; }
+  double Value(int selector) const;
+  TPDFArray* Source() const { return source_; }
+  TPDFNumeric* LeftNumber = nullptr;
+  TPDFNumeric* BottomNumber = nullptr;
+  TPDFNumeric* RightNumber = nullptr;
+  TPDFNumeric* TopNumber = nullptr;
+
+ private:
+  TPDFArray* source_ = nullptr;
+};
+
+// A name tree kept flat in its root's "Names" array. Trees with "Kids" are
+// not walked and read as empty.
+class TPDFNameTree {
+ public:
+  TPDFNameTree(TPDFStructure* pool, TPDFDictionary* root);
+  // Inserts the pair sorted by key bytes; an existing equal key is kept.
+  void Add(std::string_view name, TPDFObject* value);
+  // The value of the pair with that key when it is an indirect reference.
+  TPDFObject* Find(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+  int Count() const;
+  // Key text of the index-th (1-based) string key; empty when out of range.
+  Bytes KeyAt(int index) const;
+  bool SingleNode() const { return singleNode_; }
+  TPDFArray* NameArray() const { return names_; }
+
+ private:
+  TPDFStructure* pool_;
+  TPDFDictionary* root_;
+  bool singleNode_ = false;
+  TPDFArray* names_ = nullptr;
+};
+
+}  // namespace kestrel
