@@ -35,7 +35,17 @@ class TPDFArray;
 class TPDFStream;
 class TPDFIndRef;
 
-enum class ObjKind : uint8_t { Name, Dictionary, Null, Boolean, Numeric, String, Array, Stream, IndRef };
+enum class ObjKind : uint8_t {
+  Name,
+  Dictionary,
+  Null,
+  Boolean,
+  Numeric,
+  String,
+  Array,
+  Stream,
+  IndRef
+};
 
 // Writes a number with at most `precision` decimals (2..8), cut rather than
 // rounded, trailing zeros and a trailing point removed, "." as the decimal
@@ -82,7 +92,9 @@ class TPDFObject {
   TPDFIndRef* AsIndRef();
   TPDFBoolean* AsBoolean();
   const TPDFName* AsName() const { return const_cast<TPDFObject*>(this)->AsName(); }
-  const TPDFDictionary* AsDictionary() const { return const_cast<TPDFObject*>(this)->AsDictionary(); }
+  const TPDFDictionary* AsDictionary() const {
+    return const_cast<TPDFObject*>(this)->AsDictionary();
+  }
   const TPDFNumeric* AsNumeric() const { return const_cast<TPDFObject*>(this)->AsNumeric(); }
   const TPDFString* AsString() const { return const_cast<TPDFObject*>(this)->AsString(); }
   const TPDFArray* AsArray() const { return const_cast<TPDFObject*>(this)->AsArray(); }
@@ -152,7 +164,8 @@ class TPDFBoolean final : public TPDFObject {
 
  private:
   friend class TPDFStructure;
-  TPDFBoolean(TPDFStructure* owner, bool value) : TPDFObject(owner, ObjKind::Boolean), Value(value) {}
+  TPDFBoolean(TPDFStructure* owner, bool value)
+      : TPDFObject(owner, ObjKind::Boolean), Value(value) {}
 };
 
 class TPDFNumeric final : public TPDFObject {
@@ -164,7 +177,8 @@ class TPDFNumeric final : public TPDFObject {
 
  private:
   friend class TPDFStructure;
-  TPDFNumeric(TPDFStructure* owner, double value) : TPDFObject(owner, ObjKind::Numeric), value_(value) {}
+  TPDFNumeric(TPDFStructure* owner, double value)
+      : TPDFObject(owner, ObjKind::Numeric), value_(value) {}
   double value_;
 };
 
