@@ -22,4 +22,8 @@ inline constexpr std::size_t kMaxDecodedStreamSize = std::size_t{1} << 30;
 // Largest object number the library accepts from a file or assigns.
 inline constexpr int32_t kMaxObjectNumber = 8'388'607;
 
+// How deeply a trailer's "XRefStm" may lead into further chains of
+// cross-reference sections (real hybrid files need one level).
+inline constexpr int kMaxXRefNesting = 8;
+
 }  // namespace kestrel::limits

@@ -382,6 +382,34 @@ void TPDFDictionary::Clear() {
   }
 }
 
+void TPDFDictionary::CopyFrom(const TPDFDictionary* other) {
+  if (!other || other == this) return;
+  // A dictionary of another pool is copied through its text, so that this
+  // pool owns everything the copy holds.
+  TPDFObject* parsed = nullptr;
+  const TPDFDictionary* source = other;
+  if (other->Owner != Owner) {
+    parsed = Owner->Parse(other->Serialize());
+    source = parsed ? parsed->AsDictionary() : nullptr;
+    if (!source) {
+      if (parsed) parsed->Release();
+      return;
+    }
+  }
+  std::vector<Entry> copy = source->entries_;
+  for (const Entry& e : copy) {
+    Hold(e.Key);
+    Hold(e.Value);
+  }
+  for (const Entry& e : entries_) {
+    Unhold(e.Key);
+    Unhold(e.Value);
+  }
+  entries_ = std::move(copy);
+  DropIndex();
+  if (parsed) Owner->ReleaseObject(parsed);
+}
+
 Bytes TPDFDictionary::TypeName() const {
   TPDFObject* v = GetValue("Type");
   if (v) {

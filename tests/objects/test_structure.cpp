@@ -325,7 +325,7 @@ TEST(Pool, ObjectsHeldTwiceSurviveOneRelease) {
   TPDFArray* arr = pool.NewEmptyArray();
   arr->Add(pool.NewNumber(1));
   a->SetValueByName("X", arr);
-  b->SetValueByName("X", arr);  // both hold the same array now
+  b->CopyFrom(a);  // same pool: both hold the same array now
   d->SetValueByName("Y", arr);
   d->SetValueByName("Z", arr);  // held twice by one dictionary
   EXPECT_EQ(arr->HolderCount(), 4u);
@@ -335,13 +335,29 @@ TEST(Pool, ObjectsHeldTwiceSurviveOneRelease) {
   d->Release();
   b->Release();
   // The array, its number and the dictionaries are gone; the keys are
-  // shared names made by SetValueByName (one "X" per dictionary, "Y", "Z")
-  // and stay until the pool is reset.
-  EXPECT_EQ(pool.ObjectCount(), 4);
+  // shared names made by SetValueByName ("X", "Y", "Z") and stay until the
+  // pool is reset.
+  EXPECT_EQ(pool.ObjectCount(), 3);
   pool.Reset();
   EXPECT_EQ(pool.ObjectCount(), 0);
   EXPECT_EQ(pool.Precision(), 4);
   EXPECT_EQ(pool.PrecisionPattern(), "0.0000");
+}
+
+TEST(Dictionary, CopyFromAnotherPoolGoesThroughText) {
+  TPDFStructure source, target;
+  TPDFDictionary* from = source.NewDictionary();
+  from->SetValueByName("Pi", source.NewNumber(3.14159265));
+  from->SetValueByName("Ref", source.NewReference(5, 0));
+  TPDFDictionary* to = target.NewDictionary();
+  to->SetValueByName("Old", target.NewNumber(1));
+  to->CopyFrom(from);
+  // Numbers pass through their written form (four decimals here).
+  EXPECT_EQ(to->Serialize(), "<<\n/Pi 3.1415\n/Ref 5 0 R\n>>\n");
+  for (const auto& e : to->Entries()) EXPECT_EQ(e.Value->Owner, &target);
+  const int count = target.ObjectCount();
+  to->CopyFrom(to);  // itself: nothing changes
+  EXPECT_EQ(target.ObjectCount(), count);
 }
 
 TEST(Pool, StreamKeepsItsDictionaryAlive) {
