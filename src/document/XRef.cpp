@@ -9,14 +9,16 @@ namespace kestrel {
 
 namespace {
 
-constexpr std::size_t kEofWindow = 1024;         // searched for the last "%%EOF"
-constexpr std::size_t kStartWindow = 5000;       // searched back for the start position
-constexpr std::size_t kSectionWindow = 40;       // read around a section's position
-constexpr std::size_t kSectionLead = 10;         // of which before the position
-constexpr std::size_t kTrailerWindow = 2048;     // searched for "trailer"
-constexpr std::size_t kStreamDictWindow = 20480; // searched for a stream's "stream"
+constexpr std::size_t kEofWindow = 1024;          // searched for the last "%%EOF"
+constexpr std::size_t kStartWindow = 5000;        // searched back for the start position
+constexpr std::size_t kSectionWindow = 40;        // read around a section's position
+constexpr std::size_t kSectionLead = 10;          // of which before the position
+constexpr std::size_t kTrailerWindow = 2048;      // searched for "trailer"
+constexpr std::size_t kStreamDictWindow = 20480;  // searched for a stream's "stream"
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool IsWhitespace(char c) {
   return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
@@ -63,7 +65,9 @@ int64_t TPDFXRefReader::StartPosition() const {
   return DigitsValue(source_.substr(begin, end - begin));
 }
 
-bool TPDFXRefReader::Read() { return ReadChain(StartPosition()); }
+bool TPDFXRefReader::Read() {
+  return ReadChain(StartPosition());
+}
 
 bool TPDFXRefReader::ReadChain(int64_t position, int nesting) {
   // A chain that comes back to a section already read ends there.
@@ -220,7 +224,8 @@ bool TPDFXRefReader::ReadStream(std::size_t at, int64_t& next) {
   std::size_t offset = 0;
   if (entrySize > 0) {
     for (const auto& [first, count] : ranges) {
-      for (int64_t i = 0; i < count && offset + entrySize <= data.size(); ++i, offset += entrySize) {
+      for (int64_t i = 0; i < count && offset + entrySize <= data.size();
+           ++i, offset += entrySize) {
         const uint64_t type = widths[0] ? field(offset, widths[0]) : 1;
         const uint64_t f2 = field(offset + widths[0], widths[1]);
         const uint64_t f3 = field(offset + widths[0] + widths[1], widths[2]);
@@ -229,7 +234,8 @@ bool TPDFXRefReader::ReadStream(std::size_t at, int64_t& next) {
         const int64_t second = static_cast<int64_t>(std::min<uint64_t>(f2, INT64_MAX));
         const int32_t third = static_cast<int32_t>(std::min<uint64_t>(f3, INT32_MAX));
         const char kind = type == 0 ? 'f' : type == 1 ? 'n' : type == 2 ? 'c' : ' ';
-        OnEntry(static_cast<int32_t>(number), second, kind, kind == 'n' ? std::min(third, 65535) : third);
+        OnEntry(static_cast<int32_t>(number), second, kind,
+                kind == 'n' ? std::min(third, 65535) : third);
       }
     }
   }

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "Limits.h"
+#include "objects/Flate.h"
+#include "platform/Files.h"
 
 namespace kestrel {
 
@@ -604,6 +606,25 @@ void TPDFStream::SetLength(std::size_t length) {
 void TPDFStream::SetRawData(Bytes bytes) {
   data_ = std::move(bytes);
   SetLength(data_.size());
+}
+
+void TPDFStream::SetData(std::string_view bytes, bool compress) {
+  if (compress) {
+    data_ = FlateEncode(bytes);
+    dictionary_->DeleteKey("Filter");
+    dictionary_->SetValueByName("Filter", Owner->SharedName("FlateDecode"));
+  } else {
+    data_.assign(bytes);
+    dictionary_->DeleteKey("Filter");
+  }
+  SetLength(data_.size());
+}
+
+bool TPDFStream::LoadFromFile(const std::string& fileName, bool compress) {
+  Bytes bytes;
+  if (!platform::ReadWholeFile(fileName, bytes)) return false;
+  SetData(bytes, compress);
+  return true;
 }
 
 // ---------------------------------------------------------------- pool

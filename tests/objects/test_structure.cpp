@@ -454,3 +454,25 @@ TEST(NameTree, TreesWithKidsReadAsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Stream, SetDataCompressesOrStoresPlainAndKeepsLengthTrue) {
+  TPDFStructure pool;
+  TPDFStream* s = pool.NewStream("");
+  s->Dictionary()->SetValueByName("Filter", pool.NewName("LZWDecode"));
+  const Bytes content(2000, 'q');
+  s->SetData(content, true);
+  EXPECT_EQ(s->Dictionary()->GetText("Filter"), "FlateDecode");
+  EXPECT_LT(s->RawData().size(), content.size());
+  EXPECT_EQ(s->Dictionary()->GetInteger("Length", -1), static_cast<int>(s->RawData().size()));
+  EXPECT_EQ(s->DecodedData(), content);
+  s->SetData("plain", false);
+  EXPECT_EQ(s->Dictionary()->IndexOf("Filter"), -1);
+  EXPECT_EQ(s->RawData(), "plain");
+  EXPECT_EQ(s->Dictionary()->GetInteger("Length", -1), 5);
+  EXPECT_FALSE(s->LoadFromFile("/no/such/file", true));
+  EXPECT_EQ(s->RawData(), "plain");
+}
+
+}  // namespace

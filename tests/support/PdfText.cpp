@@ -67,15 +67,16 @@ PdfText& PdfText::XRefStream(int objectNumber, const std::vector<StreamEntry>& e
   int highest = objectNumber;
   for (const StreamEntry& e : entries) {
     data += static_cast<char>(e.type);
-    for (int shift = 24; shift >= 0; shift -= 8) data += static_cast<char>((e.field2 >> shift) & 255);
+    for (int shift = 24; shift >= 0; shift -= 8)
+      data += static_cast<char>((e.field2 >> shift) & 255);
     data += static_cast<char>((e.field3 >> 8) & 255);
     data += static_cast<char>(e.field3 & 255);
     index += std::to_string(e.number) + " 1 ";
     if (e.number > highest) highest = e.number;
   }
   lastXRef_ = text_.size();
-  const std::string dict = "/Type /XRef /Size " + std::to_string(highest + 1) + " /W [ 1 4 2 ] /Index [ " +
-                           index + "] " + std::string(extra);
+  const std::string dict = "/Type /XRef /Size " + std::to_string(highest + 1) +
+                           " /W [ 1 4 2 ] /Index [ " + index + "] " + std::string(extra);
   return Stream(objectNumber, dict, data);
 }
 
