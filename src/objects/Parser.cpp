@@ -253,7 +253,9 @@ class Reader {
       }
       pos_ = end;
     }
-    return pool_.NewNumber(value);
+    TPDFNumeric* number = pool_.NewNumber(value);
+    number->MarkExact();
+    return number;
   }
 
   TPDFString* ReadLiteralString() {

@@ -86,8 +86,11 @@ void AppendInt(Bytes& out, int64_t v) {
 
 // ---------------------------------------------------------------- numbers
 
-void AppendNumber(Bytes& out, double value, int precision) {
-  precision = std::clamp(precision, 2, 8);
+namespace {
+
+// Writes `value` with fifteen significant digits, then at most `precision`
+// decimals (cut, not rounded) when `precision` is not negative.
+void AppendDecimal(Bytes& out, double value, int precision) {
   if (!std::isfinite(value) || value == 0) {
     out += '0';
     return;
@@ -111,10 +114,21 @@ void AppendNumber(Bytes& out, double value, int precision) {
     out.append(text);
     return;
   }
-  std::size_t end = std::min(text.size(), dot + 1 + static_cast<std::size_t>(precision));
+  std::size_t end = text.size();
+  if (precision >= 0) end = std::min(end, dot + 1 + static_cast<std::size_t>(precision));
   while (end > dot + 1 && text[end - 1] == '0') --end;
   if (end == dot + 1) end = dot;
   out.append(text.substr(0, end));
+}
+
+}  // namespace
+
+void AppendNumber(Bytes& out, double value, int precision) {
+  AppendDecimal(out, value, std::clamp(precision, 2, 8));
+}
+
+void AppendExactNumber(Bytes& out, double value) {
+  AppendDecimal(out, value, -1);
 }
 
 Bytes FormatNumber(double value, int precision) {
@@ -200,7 +214,10 @@ void TPDFBoolean::SerializeTo(Bytes& out, int) const {
 }
 
 void TPDFNumeric::SerializeTo(Bytes& out, int) const {
-  AppendNumber(out, value_, Owner->Precision());
+  if (exact_)
+    AppendExactNumber(out, value_);
+  else
+    AppendNumber(out, value_, Owner->Precision());
 }
 
 void TPDFString::SerializeTo(Bytes& out, int) const {

@@ -476,3 +476,17 @@ TEST(Stream, SetDataCompressesOrStoresPlainAndKeepsLengthTrue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NumberFormat, NumbersReadFromTextKeepTheirDigits) {
+  TPDFStructure pool;
+  TPDFObject* parsed = pool.Parse("[ 0.000123456 1.23456789 -612.5 7 ]");
+  ASSERT_NE(parsed, nullptr);
+  EXPECT_EQ(parsed->Serialize(), "[ 0.000123456 1.23456789 -612.5 7 ]");
+  // A value the library sets is written at the pool's precision again.
+  parsed->AsArray()->Item(1)->AsNumeric()->SetValue(1.23456789);
+  EXPECT_EQ(parsed->Serialize(), "[ 0.000123456 1.2345 -612.5 7 ]");
+}
+
+}  // namespace
