@@ -183,7 +183,9 @@ class Reader {
       // An array that starts with a reference is most likely a long list of
       // them ("Kids"): make room for all of them at once.
       if (array->Count() == 1 && item->Is(ObjKind::IndRef)) {
-        const std::size_t spare = std::min(ReferenceMarksAhead(), reserveBudget_);
+        const std::size_t spare =
+            std::min({ReferenceMarksAhead(), reserveBudget_,
+                      static_cast<std::size_t>(std::numeric_limits<int>::max())});
         reserveBudget_ -= spare;
         if (spare > 0) array->Reserve(static_cast<int>(spare));
       }
