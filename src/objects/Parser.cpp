@@ -85,9 +85,9 @@ class Reader {
     const unsigned char c = At(pos_);
     if (c == '<' && Remaining() >= 5 && At(pos_ + 1) == '<') return Start::Dictionary;
     if (c == '[' && Remaining() >= 3) return Start::Array;
-    if (AtKeyword("true")) return Start::True;
-    if (AtKeyword("false")) return Start::False;
-    if (AtKeyword("null")) return Start::Null;
+    if (c == 't' && AtKeyword("true")) return Start::True;
+    if (c == 'f' && AtKeyword("false")) return Start::False;
+    if (c == 'n' && AtKeyword("null")) return Start::Null;
     if (c == '-' || c == '.' || IsDigit(c)) return Start::Number;
     if (c == '(') return Start::Literal;
     if (c == '<' && Remaining() >= 3) return Start::Hex;
@@ -183,7 +183,9 @@ class Reader {
       // An array that starts with a reference is most likely a long list of
       // them ("Kids"): make room for all of them at once.
       if (array->Count() == 1 && item->Is(ObjKind::IndRef)) {
-        const std::size_t spare = std::min(ReferenceMarksAhead(), reserveBudget_);
+        const std::size_t spare =
+            std::min({ReferenceMarksAhead(), reserveBudget_,
+                      static_cast<std::size_t>(std::numeric_limits<int>::max())});
         reserveBudget_ -= spare;
         if (spare > 0) array->Reserve(static_cast<int>(spare));
       }
@@ -232,6 +234,16 @@ class Reader {
     return i;
   }
 
+  // Rounds a number for a reference; the common small integers skip the
+  // general rounding.
+  static int32_t ToInteger(double v) {
+    if (v >= -1e8 && v <= 1e8) {
+      const auto i = static_cast<int32_t>(v);
+      if (static_cast<double>(i) == v) return i;
+    }
+    return RoundToInt32(v);
+  }
+
   TPDFObject* ReadNumberOrReference() {
     const std::size_t start = pos_;
     const std::size_t end = NumberTokenEnd(start);
@@ -248,7 +260,7 @@ class Reader {
         SkipBlanks();
         if (pos_ < n_ && At(pos_) == 'R') {
           ++pos_;
-          return pool_.NewReference(RoundToInt32(value), RoundToInt32(generation));
+          return pool_.NewReference(ToInteger(value), ToInteger(generation));
         }
       }
       pos_ = end;
