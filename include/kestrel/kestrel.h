@@ -79,6 +79,9 @@ KESTREL_API int32_t KESTREL_CALL KestrelCompressImages(int32_t InstanceID, int32
 KESTREL_API int32_t KESTREL_CALL KestrelCompressFonts(int32_t InstanceID, int32_t Compress);
 KESTREL_API int32_t KESTREL_CALL KestrelLinearized(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const char* FileName);
+KESTREL_API int32_t KESTREL_CALL KestrelNewPage(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelNewPages(int32_t InstanceID, int32_t PageCount);
+KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount);
 
 #ifdef __cplusplus
 }

@@ -108,6 +108,9 @@ class TKestrel0712 {
   int32_t PageCount();
   int32_t SelectPage(int32_t PageNumber);
   int32_t SelectedPage();
+  int32_t NewPage();
+  int32_t NewPages(int32_t PageCount);
+  int32_t InsertPages(int32_t StartPage, int32_t PageCount);
   double PageWidth();
   double PageHeight();
 

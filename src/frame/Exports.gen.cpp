@@ -308,4 +308,22 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const ch
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelNewPage(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewPage();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewPages(int32_t InstanceID, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewPages(PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->InsertPages(StartPage, PageCount);
+  });
+}
+
 }  // extern "C"

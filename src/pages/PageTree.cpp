@@ -260,4 +260,72 @@ void TPDFPageTree::ForEachPage(const std::function<void(TPDFDictionary*, int32_t
   }
 }
 
+TPDFDictionary* TPDFPageTree::NewPageDictionary(TPDFDictionary* parent, double width,
+                                                double height) {
+  TPDFStructure& pool = document_->Pool();
+  TPDFDictionary* page = pool.NewDictionary();
+  page->SetValueByName("Type", pool.SharedName("Page"));
+  if (parent && parent->IsIndirect)
+    page->SetValueByName("Parent",
+                         pool.NewReference(parent->IndirectNumber, parent->IndirectGeneration));
+  const std::vector<double> box{0, 0, width, height};
+  page->SetValueByName("MediaBox", pool.NewNumberArray(box, 3));
+  page->SetValueByName("CropBox", pool.NewNumberArray(box, 3));
+  page->SetValueByName("Rotate", pool.NewNumber(0));
+  if (TPDFObject* resources = pool.Parse("<< /ProcSet [ /PDF /Text /ImageB /ImageC /ImageI ] >>"))
+    page->SetValueByName("Resources", resources);
+  // Every content stream the library makes carries the marker that says
+  // the library wrote it and may append to it.
+  TPDFStream* content = pool.NewStream(Bytes());
+  content->Dictionary()->SetValueByName("LC", pool.SharedName("Kstl"));
+  TPDFArray* contents = pool.NewEmptyArray();
+  if (TPDFIndRef* ref = document_->MakeReference(content)) contents->Add(ref);
+  page->SetValueByName("Contents", contents);
+  return page;
+}
+
+int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
+  TPDFDictionary* root = document_->PagesRoot();
+  const int32_t pages = PageCount();
+  if (!root || count < 1 || position < 1 || position > pages + 1) return 0;
+  const double width = selected_ ? PageWidth() : DefaultWidth;
+  const double height = selected_ ? PageHeight() : DefaultHeight;
+
+  TPDFDictionary* node = root;
+  TPDFArray* kids = nullptr;
+  int insertAt = 0;
+  if (position == 1 || position == pages + 1) {
+    kids = ValueAsArray(root, "Kids");
+    if (!kids) {
+      kids = document_->Pool().NewEmptyArray();
+      root->SetValueByName("Kids", kids);
+    }
+    insertAt = position == 1 ? 0 : kids->Count();
+  } else {
+    CachedPage before;
+    if (!Lookup(position - 1, before)) return 0;
+    node = Resolve(before.Parent);
+    kids = node ? ValueAsArray(node, "Kids") : nullptr;
+    if (!kids) return 0;
+    insertAt = before.Index + 1;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    TPDFIndRef* ref = document_->MakeReference(NewPageDictionary(node, width, height));
+    if (!ref) return 0;
+    kids->Insert(insertAt + i, ref);
+  }
+  // The receiving node and every node above it count the new pages.
+  TPDFDictionary* counted = node;
+  for (int depth = 0; counted && depth <= limits::kMaxPageTreeDepth; ++depth) {
+    counted->SetValueByName("Count",
+                            document_->Pool().NewNumber(static_cast<double>(NodeCount(counted)) + count));
+    if (counted == root) break;
+    TPDFObject* parent = counted->GetValue("Parent", true);
+    counted = parent ? parent->AsDictionary() : nullptr;
+  }
+  cache_.clear();
+  SelectPage(position);
+  return PageCount();
+}
+
 }  // namespace kestrel

@@ -52,6 +52,13 @@ class TPDFPageTree {
   double DefaultWidth = 612;
   double DefaultHeight = 792;
 
+  // Makes `count` new pages of the selected page's size so that the first
+  // becomes page `position` (1..PageCount()+1) and selects it. Pages for
+  // the first or last place go into the root's "Kids"; others right after
+  // page position-1 in its "Kids". The new page count, or 0 when nothing
+  // could be added.
+  int32_t AddPages(int32_t position, int32_t count);
+
   // Forgets the page lookups made so far (after the tree changed shape).
   void ClearPageCache() { cache_.clear(); }
 
@@ -103,6 +110,9 @@ class TPDFPageTree {
   };
 
   TPDFDictionary* Resolve(const NodeRef& ref);
+  // A new page dictionary in the library's form, with an empty content
+  // stream, made indirect.
+  TPDFDictionary* NewPageDictionary(TPDFDictionary* parent, double width, double height);
   bool Lookup(int32_t number, CachedPage& found);
   bool Walk(int32_t number, WalkState state, CachedPage& found);
   void MeasureSelectedPage();

@@ -114,11 +114,14 @@ TEST(Load, UntouchedObjectsAreCopiedByteForByte) {
     EXPECT_EQ(doc.PageCount(), 1);
     EXPECT_EQ(doc.Version, "1.4");
     const Bytes saved = WriteToString(doc);
-    for (int n = 1; n <= 4; ++n) {
-      const std::size_t from = fixture.OffsetOf(n);
-      const std::size_t to = fixture.Text().find("endobj\n", from) + 7;
-      EXPECT_NE(saved.find(fixture.Text().substr(from, to - from)), Bytes::npos) << n;
-    }
+    // The content stream was never parsed: its bytes are copied as they
+    // were. The catalog, the page tree and the page were read to find page
+    // 1 and are written from memory.
+    const std::size_t from = fixture.OffsetOf(4);
+    const std::size_t to = fixture.Text().find("endobj\n", from) + 7;
+    EXPECT_NE(saved.find(fixture.Text().substr(from, to - from)), Bytes::npos);
+    EXPECT_NE(saved.find("3 0 obj\n<<\n/Type /Page\n/Parent 2 0 R\n/MediaBox [ 0 0 200 300 ]"),
+              Bytes::npos);
     EXPECT_EQ(CheckTableOffsets(saved), 4);
     TPDFDocument again;
     ASSERT_TRUE(ReadFromText(again, saved));

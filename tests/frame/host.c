@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
   CHECK(pKestrelAddToBuffer(b, buffer, "0123456789", 10) == 0);
   CHECK(pKestrelAddToBuffer(b, buffer, "x", 1) == 0);
   /* Another instance reads the handle as a plain string, not as the buffer. */
-  CHECK(pKestrelSetCustomInformation(c, "Key", buffer) == 1);
-  text = pKestrelGetCustomInformation(c, "Key");
+  CHECK(pKestrelSetCustomInformation(c, "Edition", buffer) == 1);
+  text = pKestrelGetCustomInformation(c, "Edition");
   CHECK(text != NULL && text[0] == 0 && pKestrelStringResultLength(c) == 0);
   CHECK(pKestrelReleaseBuffer(b, buffer) == 1);
   CHECK(pKestrelReleaseBuffer(b, buffer) == 0);
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
 
   CHECK(pKestrelReleaseLibrary(b) == 1);
   CHECK(pKestrelReleaseLibrary(c) == 1);
-  dlclose(library);
+  /* The library stays loaded: its process-wide tables live as long as the
+   * process does. */
   printf("%d passed, %d failed\n", checks - failures, failures);
   return failures ? 1 : 0;
 }
