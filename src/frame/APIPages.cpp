@@ -10,7 +10,9 @@ constexpr int32_t kMostNewPages = 99999;
 constexpr int32_t kMostInsertedPages = 9999;
 }  // namespace
 
-int32_t TKestrel0712::NewPage() { return NewPages(1); }
+int32_t TKestrel0712::NewPage() {
+  return NewPages(1);
+}
 
 int32_t TKestrel0712::NewPages(int32_t PageCount) {
   if (PageCount < 1 || PageCount > kMostNewPages) return 0;

@@ -317,8 +317,8 @@ int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
   // The receiving node and every node above it count the new pages.
   TPDFDictionary* counted = node;
   for (int depth = 0; counted && depth <= limits::kMaxPageTreeDepth; ++depth) {
-    counted->SetValueByName("Count",
-                            document_->Pool().NewNumber(static_cast<double>(NodeCount(counted)) + count));
+    counted->SetValueByName(
+        "Count", document_->Pool().NewNumber(static_cast<double>(NodeCount(counted)) + count));
     if (counted == root) break;
     TPDFObject* parent = counted->GetValue("Parent", true);
     counted = parent ? parent->AsDictionary() : nullptr;

@@ -48,8 +48,7 @@ int CheckTableOffsets(const Bytes& pdf) {
 }
 
 std::string RunPdfCheck(const std::string& path) {
-  const std::string command =
-      std::string(KESTREL_SHARED_DIR) + "/tools/pdfcheck " + path + " 2>&1";
+  const std::string command = std::string(KESTREL_SHARED_DIR) + "/tools/pdfcheck " + path + " 2>&1";
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return "could not run pdfcheck";
@@ -160,8 +159,9 @@ TEST(Load, ObjectStreamsComeOutAsOrdinaryObjects) {
   pdf.ObjectStream(5, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                        {2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>"},
                        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 100 100 ] >>"}});
-  pdf.XRefStream(6, {{5, 1, static_cast<long>(pdf.OffsetOf(5)), 0}, {1, 2, 5, 0}, {2, 2, 5, 1}, {3, 2, 5, 2}},
-                 "/Root 1 0 R");
+  pdf.XRefStream(
+      6, {{5, 1, static_cast<long>(pdf.OffsetOf(5)), 0}, {1, 2, 5, 0}, {2, 2, 5, 1}, {3, 2, 5, 2}},
+      "/Root 1 0 R");
   pdf.StartXRef();
   TPDFDocument doc;
   ASSERT_TRUE(ReadFromText(doc, pdf.Text()));
@@ -231,17 +231,21 @@ TEST(Load, DamagedFilesLoadWhatTheyCanOrFailCleanly) {
   {
     // A stream "Length" larger than the file: the data is cut at the body.
     PdfText pdf;
-    pdf.Header().Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.Header()
+        .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
         .Object(2, "<< /Type /Pages /Kids [ ] /Count 0 >>")
         .Object(3, "<< /Length 99999999 >>\nstream\nabc\nendstream")
-        .XRefTable().Trailer("/Size 4 /Root 1 0 R").StartXRef();
+        .XRefTable()
+        .Trailer("/Size 4 /Root 1 0 R")
+        .StartXRef();
     cases.push_back({"length past the end", pdf.Text(), true});
   }
   {
     // An object stream that contains itself, and one that lists an object
     // kept in another object stream.
     PdfText pdf;
-    pdf.Header().Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.Header()
+        .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
         .Object(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
     pdf.ObjectStream(5, {{5, "<< /Type /ObjStm /N 1 /First 4 >>"}, {8, "(eight)"}});
     pdf.ObjectStream(6, {{9, "(nine)"}});
@@ -317,7 +321,9 @@ TEST(Compression, ContentStreamsAreFlateCompressedOnce) {
       .Stream(4, "", "BT (plain) Tj ET" + content)
       .Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 300 ] /Contents [ 6 0 R ] >>")
       .Stream(6, "/Filter /ASCIIHexDecode", "42 54 >")
-      .XRefTable().Trailer("/Size 7 /Root 1 0 R").StartXRef();
+      .XRefTable()
+      .Trailer("/Size 7 /Root 1 0 R")
+      .StartXRef();
   ASSERT_EQ(api.LoadFromString(pdf.Text()), 1);
   EXPECT_EQ(api.CompressContent(), 1);
   EXPECT_EQ(api.SelectedPage(), 2);
