@@ -99,7 +99,11 @@ bool OpenSource(TPDFDocument& doc) {
     TPDFDictionary* trailer = parsed ? parsed->AsDictionary() : nullptr;
     if (!trailer) return;
     haveTrailer = true;
-    for (const char* key : {"Prev", "Type", "W", "Index", "Length", "Filter"})
+    // What described the cross-reference sections of the loaded file does
+    // not describe the file that will be written. That includes "XRefStm":
+    // left in place it would point readers of a saved copy at a position
+    // that holds no cross-reference stream.
+    for (const char* key : {"Prev", "Type", "W", "Index", "Length", "Filter", "XRefStm"})
       trailer->RemoveKey(key);
     TPDFDictionary* empty = doc.Trailer;
     doc.Trailer = trailer;
@@ -155,7 +159,25 @@ bool ReadHeaderVersion(std::string_view text, Bytes& version) {
   return false;
 }
 
-bool ReadFromText(TPDFDocument& doc, Bytes text) {
+namespace {
+
+// How many of the first few objects of the table start with their own
+// header where the table says they are.
+int OffsetScore(TPDFDocument& doc) {
+  int score = 0, tried = 0;
+  const std::string_view source = doc.SourceText;
+  for (const auto& obj : doc.IndirectObjects()) {
+    if (obj->Compressed) continue;
+    if (++tried > 16) break;
+    const std::size_t at = static_cast<std::size_t>(std::max(obj->SourceOffset, 0));
+    if (at < source.size() &&
+        ReadObjectHeader(source.substr(at, 64)).Matches(obj->Number, obj->Generation))
+      ++score;
+  }
+  return score;
+}
+
+bool TryOpen(TPDFDocument& doc, Bytes text) {
   doc.ResetDocument();
   doc.SourceText = std::move(text);
   bool ok = false;
@@ -166,6 +188,23 @@ bool ReadFromText(TPDFDocument& doc, Bytes text) {
   }
   if (!ok) doc.ResetDocument();
   return ok;
+}
+
+}  // namespace
+
+bool ReadFromText(TPDFDocument& doc, Bytes text) {
+  // Bytes in front of the header (a mail header, a note) usually do not
+  // count in the file's offsets, which were written for the PDF alone. When
+  // there are such bytes, the file is read both ways and the reading whose
+  // offsets land on the objects' headers wins (ties: as the file stands).
+  const std::size_t header = text.substr(0, kHeaderWindow).find("%PDF-");
+  if (header == 0 || header == Bytes::npos) return TryOpen(doc, std::move(text));
+  Bytes shifted = text.substr(header);
+  const bool asIs = TryOpen(doc, text);
+  const int asIsScore = asIs ? OffsetScore(doc) : -1;
+  if (asIs && asIsScore == 16) return true;
+  if (TryOpen(doc, std::move(shifted)) && OffsetScore(doc) > asIsScore) return true;
+  return TryOpen(doc, std::move(text));
 }
 
 }  // namespace kestrel

@@ -70,6 +70,27 @@ def dropped_by_design(value):
     return isinstance(body, dict) and "/Linearized" in body
 
 
+def failing_readers(output):
+    failing = {}
+    for line in output.decode(errors="replace").splitlines():
+        words = line.split()
+        if len(words) >= 2 and words[0] == "FAIL":
+            failing[words[1]] = line
+    return failing
+
+
+def newest_generations(objects):
+    """Key "obj:N G R" -> True when G is the highest generation listed for N
+    (an object number used again after deletion keeps only its newest
+    generation in a saved copy)."""
+    highest = {}
+    for key in objects:
+        if key.startswith("obj:"):
+            number, generation = key[4:].split()[:2]
+            highest[number] = max(highest.get(number, 0), int(generation))
+    return {k: int(k[4:].split()[1]) == highest[k[4:].split()[0]] for k in objects if k.startswith("obj:")}
+
+
 def check(entry):
     rel, kind = entry
     source = corpus / rel
@@ -91,14 +112,21 @@ def check(entry):
         problems.append(f"page count {ours}, pdfinfo says {pages}")
     judged = run([pdfcheck, str(target)])
     if judged.returncode != 0:
-        problems.append("pdfcheck: " + judged.stdout.decode(errors="replace").strip()[-600:])
+        # A reader that already stumbles over the original (a form without
+        # "Fields", an annotation without "Subtype") is not held against
+        # the copy; every other reader must accept it.
+        original = failing_readers(run([pdfcheck, str(source)]).stdout)
+        for tool, line in failing_readers(judged.stdout).items():
+            if tool not in original:
+                problems.append("pdfcheck: " + line)
     before, after = qpdf_objects(source), qpdf_objects(target)
     if before is None or after is None:
         problems.append("qpdf could not dump the objects")
     else:
         info_ref = before.get("trailer", {}).get("value", {}).get("/Info")
+        newest = newest_generations(before)
         for key, value in before.items():
-            if not key.startswith("obj:") or dropped_by_design(value):
+            if not key.startswith("obj:") or not newest[key] or dropped_by_design(value):
                 continue
             if value.get("value", 0) is None:
                 continue

@@ -153,6 +153,50 @@ TEST(Load, HeaderRules) {
   EXPECT_EQ(doc.IndirectObjects().size(), 0u);
 }
 
+TEST(Load, BytesBeforeTheHeaderCountOrNotAsTheOffsetsShow) {
+  // Offsets written for the PDF alone, with a note put in front later.
+  const Bytes relative = "From: someone\n\n" + kestrel::testing::OnePageDocument().Text();
+  // Offsets that count the note.
+  kestrel::testing::PdfText absolute;
+  absolute.Raw("From: someone\n\n")
+      .Header()
+      .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 300 ] >>")
+      .XRefTable()
+      .Trailer("/Size 4 /Root 1 0 R")
+      .StartXRef();
+  for (const Bytes& text : {relative, absolute.Text()}) {
+    TPDFDocument doc;
+    ASSERT_TRUE(ReadFromText(doc, text));
+    EXPECT_EQ(doc.PageCount(), 1);
+    EXPECT_DOUBLE_EQ(doc.PageTree()->PageWidth(), 200);
+    const Bytes saved = WriteToString(doc);
+    EXPECT_EQ(saved.compare(0, 5, "%PDF-"), 0);
+    EXPECT_GE(CheckTableOffsets(saved), 3);
+  }
+}
+
+TEST(Load, HybridFilesSaveWithoutTheirStreamPointer) {
+  PdfText pdf;
+  pdf.Header()
+      .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>");
+  pdf.ObjectStream(4, {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 50 60 ] >>"}});
+  pdf.XRefStream(5, {{4, 1, static_cast<long>(pdf.OffsetOf(4)), 0}, {3, 2, 4, 0}}, "");
+  const std::size_t stream = pdf.LastXRef();
+  pdf.XRefTable().Trailer("/Size 6 /Root 1 0 R /XRefStm " + std::to_string(stream)).StartXRef();
+  TPDFDocument doc;
+  ASSERT_TRUE(ReadFromText(doc, pdf.Text()));
+  EXPECT_DOUBLE_EQ(doc.PageTree()->PageWidth(), 50);  // page 3 lives in the object stream
+  EXPECT_EQ(doc.Trailer->IndexOf("XRefStm"), -1);
+  const Bytes saved = WriteToString(doc);
+  EXPECT_EQ(saved.find("XRefStm"), Bytes::npos);
+  // Catalog, page tree, page and the old cross-reference stream (kept as an
+  // ordinary object); the object stream is dropped.
+  EXPECT_EQ(CheckTableOffsets(saved), 4);
+}
+
 TEST(Load, ObjectStreamsComeOutAsOrdinaryObjects) {
   PdfText pdf;
   pdf.Header();
