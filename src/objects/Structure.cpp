@@ -583,6 +583,7 @@ void TPDFStream::SetRawData(Bytes bytes) {
 TPDFStructure::TPDFStructure() = default;
 
 TPDFStructure::~TPDFStructure() {
+  OnFlaggedDestroy = nullptr;
   for (TPDFObject* obj : objects_)
     if (obj) Destroy(obj);
 }
@@ -635,6 +636,7 @@ bool TPDFStructure::CanFree(const TPDFObject* obj) const {
 }
 
 void TPDFStructure::Destroy(TPDFObject* obj) {
+  if (obj->HasHandle && OnFlaggedDestroy) OnFlaggedDestroy(obj);
   std::size_t size = 0, align = 0;
   switch (obj->Kind()) {
 #define KESTREL_SIZE_OF(kind, type) \
@@ -667,6 +669,8 @@ void TPDFStructure::ReleaseObject(TPDFObject* obj) {
 }
 
 void TPDFStructure::Reset() {
+  auto hook = std::move(OnFlaggedDestroy);
+  OnFlaggedDestroy = nullptr;
   for (TPDFObject* obj : objects_)
     if (obj) Destroy(obj);
   objects_.clear();
@@ -676,6 +680,7 @@ void TPDFStructure::Reset() {
   memory_.release();
   precision_ = 4;
   precisionPattern_ = "0.0000";
+  OnFlaggedDestroy = std::move(hook);
 }
 
 void TPDFStructure::SetPrecision(int precision) {

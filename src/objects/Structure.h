@@ -108,6 +108,11 @@ class TPDFObject {
   int32_t IndirectNumber = 0;
   int32_t IndirectGeneration = 0;
 
+  // Set by whoever hands this object out under a host-visible identifier;
+  // the pool then calls its OnFlaggedDestroy hook when the object is freed,
+  // so that the identifier stops naming it.
+  bool HasHandle = false;
+
   // Pool bookkeeping, read by tests and by the pool only.
   uint32_t HolderCount() const { return holders_; }
   bool IsRegistered() const { return slot_ != kNoSlot; }
@@ -414,6 +419,10 @@ class TPDFStructure {
 
   Resolver ResolveReference;
   Numberer AssignNumber;
+  // Called for every object with HasHandle set just before it is freed by a
+  // release (not by Reset or the pool's destruction, whose owner drops all
+  // of its identifiers itself).
+  std::function<void(TPDFObject*)> OnFlaggedDestroy;
 
   // Calls `fn` on every registered object in registration order.
   template <typename Fn>

@@ -1,0 +1,101 @@
+// The object pool: creating and releasing objects must cost time linear in
+// their number (the complexity fit below should read "N"), and objects must
+// stay small (bytes per object, measured from the heap).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include "objects/Structure.h"
+
+using namespace kestrel;
+
+namespace {
+
+// Builds `n` objects hanging from arrays of 1000 items under one root array,
+// then releases the root, which frees everything.
+void BM_CreateAndReleaseTree(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    TPDFStructure pool;
+    TPDFArray* root = pool.NewEmptyArray();
+    TPDFArray* leaf = nullptr;
+    for (int i = 0; i < n; ++i) {
+      if (i % 1000 == 0) {
+        leaf = pool.NewEmptyArray();
+        root->Add(leaf);
+      }
+      leaf->Add(pool.NewNumber(i));
+    }
+    root->Release();
+    if (pool.ObjectCount() != 0) state.SkipWithError("objects left behind");
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CreateAndReleaseTree)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(4'000'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// Objects released one by one, each with ReleaseObject, oldest first and
+// newest first: both orders must stay linear.
+void BM_ReleaseOneByOne(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<TPDFObject*> objects(static_cast<std::size_t>(n));
+  for (auto _ : state) {
+    TPDFStructure pool;
+    for (int i = 0; i < n; ++i) objects[static_cast<std::size_t>(i)] = pool.NewReference(i, 0);
+    for (int i = 0; i < n; i += 2) pool.ReleaseObject(objects[static_cast<std::size_t>(i)]);
+    for (int i = n - 1; i >= 0; i -= 2) pool.ReleaseObject(objects[static_cast<std::size_t>(i)]);
+    if (pool.ObjectCount() != 0) state.SkipWithError("objects left behind");
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReleaseOneByOne)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(4'000'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// Heap bytes per object for each common kind, pool registry included.
+void BM_BytesPerObject(benchmark::State& state) {
+  const int n = 1'000'000;
+  const int kind = static_cast<int>(state.range(0));
+  double perObject = 0;
+  for (auto _ : state) {
+    const std::size_t before = mallinfo2().uordblks;
+    {
+      TPDFStructure pool;
+      TPDFDictionary* dict = pool.NewDictionary();
+      for (int i = 0; i < n; ++i) {
+        switch (kind) {
+          case 0:
+            pool.NewNumber(i);
+            break;
+          case 1:
+            pool.NewReference(i, 0);
+            break;
+          case 2:
+            pool.NewName("Name");
+            break;
+          case 3:
+            dict->SetValueByName("Type", pool.NewNull());
+            break;
+        }
+      }
+      perObject = static_cast<double>(mallinfo2().uordblks - before) / n;
+    }
+  }
+  state.counters["bytes_per_object"] = perObject;
+  static const char* names[] = {"number", "reference", "name", "null+shared key"};
+  state.SetLabel(names[kind]);
+}
+BENCHMARK(BM_BytesPerObject)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
