@@ -13,17 +13,28 @@ constexpr char kLastDigit = 'u';
 // A line of encoded text is ended once it grows past this many characters.
 constexpr std::size_t kEncodedLineLength = 70;
 
-// Value of a hexadecimal digit; -1 for any other letter or digit.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// What each byte is in hexadecimal text: its value for a hexadecimal digit,
+// kNotHex for another letter or digit, kSkipped for everything else.
+constexpr int8_t kNotHex = -1;
+constexpr int8_t kSkipped = -2;
 
-bool IsAsciiAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+struct HexTable {
+  int8_t value[256];
+  constexpr HexTable() : value() {
+    for (int c = 0; c < 256; ++c) {
+      if (c >= '0' && c <= '9') {
+        value[c] = static_cast<int8_t>(c - '0');
+      } else if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) {
+        value[c] = static_cast<int8_t>((c & ~0x20) - 'A' + 10);
+      } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+        value[c] = kNotHex;
+      } else {
+        value[c] = kSkipped;
+      }
+    }
+  }
+};
+constexpr HexTable kHex;
 
 }  // namespace
 
@@ -104,11 +115,10 @@ Bytes ASCIIHexDecode(std::string_view text, std::size_t maxOutput) {
   Bytes out;
   out.reserve(std::min(text.size() / 2 + 1, maxOutput));
   bool pending = false;  // a first character is waiting for its pair
-  int high = 0;          // its value, -1 when it is not a hexadecimal digit
+  int high = 0;          // its value, kNotHex when it is not a hexadecimal digit
   for (std::size_t i = 0; i < text.size() && out.size() < maxOutput; ++i) {
-    const char c = text[i];
-    if (!IsAsciiAlnum(c)) continue;
-    const int v = HexValue(c);
+    const int v = kHex.value[static_cast<uint8_t>(text[i])];
+    if (v == kSkipped) continue;
     if (!pending) {
       high = v;
       pending = true;

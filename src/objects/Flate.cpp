@@ -15,12 +15,18 @@ namespace {
 // zlib counts in 32-bit units; larger buffers are handed over in slices.
 constexpr std::size_t kZlibSlice = UINT_MAX;
 
-// Compressed stream data usually expands three to six times, so the output
-// starts at four times the input and doubles whenever inflate needs room.
-// Doubling keeps the copies of a growing buffer to a fraction of the final
-// size, which a fixed growth step would not.
-constexpr std::size_t kInflateStartFactor = 4;
+// Growth of the inflate output. Writing into a std::string means making room
+// with resize, which zero-fills; so the buffer reserves a guess of twice the
+// input up front (capacity costs nothing until touched) and is resized in
+// steps of a quarter of its size, which zero-fills little beyond what is
+// decoded. Past the reserve the string's own capacity doubling takes over,
+// so the copies stay a fraction of the final size; a fixed growth step
+// would copy quadratically on highly compressed data. The guess stays
+// modest on purpose: a large reserve for data that turns out poorly
+// compressed costs fresh pages that the allocator cannot reuse.
+constexpr std::size_t kInflateReserveFactor = 2;
 constexpr std::size_t kInflateMinimumStart = 4096;
+constexpr std::size_t kInflateMinimumStep = 65536;
 
 std::size_t RoundUp256(std::size_t n) {
   return (n + 255) & ~std::size_t{255};
@@ -47,11 +53,10 @@ Bytes FlateDecode(std::string_view data, std::size_t maxOutput) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return out;
 
-  const std::size_t start =
-      data.size() >= maxOutput / kInflateStartFactor
-          ? maxOutput
-          : std::max(RoundUp256(data.size()) * kInflateStartFactor, kInflateMinimumStart);
-  out.resize(std::min(start, maxOutput));
+  const std::size_t input = std::max(RoundUp256(data.size()), kInflateMinimumStart);
+  out.reserve(input >= maxOutput / kInflateReserveFactor ? maxOutput
+                                                         : input * kInflateReserveFactor);
+  out.resize(std::min(input, maxOutput));
   std::size_t consumed = 0;  // input bytes handed to zlib so far
   std::size_t produced = 0;  // output bytes written so far
   for (;;) {
@@ -62,7 +67,8 @@ Bytes FlateDecode(std::string_view data, std::size_t maxOutput) {
     }
     if (produced == out.size()) {
       if (out.size() >= maxOutput) break;  // the cap: keep what we have
-      out.resize(std::min(out.size() * 2, maxOutput));
+      const std::size_t step = std::max(out.size() / 4, kInflateMinimumStep);
+      out.resize(out.size() + std::min(step, maxOutput - out.size()));
     }
     const uInt room = static_cast<uInt>(std::min(out.size() - produced, kZlibSlice));
     zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
@@ -79,8 +85,9 @@ Bytes FlateDecode(std::string_view data, std::size_t maxOutput) {
   }
   inflateEnd(&zs);
   out.resize(produced);
-  // Give back a large unused tail; a small one is not worth a copy.
-  if (out.capacity() - produced > produced / 4) out.shrink_to_fit();
+  // Keep no more slack than ordinary string growth would leave: give the
+  // reserve back when the data decoded to less than half of it.
+  if (out.capacity() - produced > produced) out.shrink_to_fit();
   return out;
 }
 
