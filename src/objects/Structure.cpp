@@ -626,7 +626,9 @@ void TPDFStream::SetRawData(Bytes bytes) {
 }
 
 void TPDFStream::SetData(std::string_view bytes, bool compress) {
-  if (compress) {
+  // Nothing compresses to nothing, and an empty stream marked as Flate data
+  // is one that readers reject: empty data is stored plain.
+  if (compress && !bytes.empty()) {
     data_ = FlateEncode(bytes);
     dictionary_->DeleteKey("Filter");
     dictionary_->SetValueByName("Filter", Owner->SharedName("FlateDecode"));

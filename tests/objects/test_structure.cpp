@@ -473,6 +473,9 @@ TEST(Stream, SetDataCompressesOrStoresPlainAndKeepsLengthTrue) {
   EXPECT_EQ(s->Dictionary()->GetInteger("Length", -1), 5);
   EXPECT_FALSE(s->LoadFromFile("/no/such/file", true));
   EXPECT_EQ(s->RawData(), "plain");
+  s->SetData("", true);
+  EXPECT_EQ(s->Dictionary()->IndexOf("Filter"), -1);
+  EXPECT_EQ(s->Dictionary()->GetInteger("Length", -1), 0);
 }
 
 }  // namespace
