@@ -49,7 +49,7 @@ fuzz:
 	@cmake --build build/fuzz -j $(JOBS)
 
 fuzz-run: fuzz
-	@scripts/run-fuzzers build/fuzz $(SECONDS)
+	@scripts/run-fuzzers build/fuzz/fuzz $(SECONDS)
 
 format:
 	@find src tests tools bench fuzz \( -name '*.[ch]pp' -o -name '*.[ch]' \) ! -name '*.gen.cpp' | xargs clang-format -i

@@ -73,6 +73,16 @@ TPDFObject* TPDFIndObj::GetObject() {
   return Obj;
 }
 
+void TPDFIndObj::DropParsed() {
+  if (!Loaded || loading_ || Unloaded) return;
+  if (!Compressed && SourceLength <= 0) return;  // made in memory: nothing to read back
+  Loaded = false;
+  if (Obj) {
+    Obj->Release();
+    Obj = nullptr;
+  }
+}
+
 void TPDFIndObj::Load() {
   if (Loaded || loading_) return;
   LoadScope scope(loading_, Document->loadDepth_);
@@ -182,7 +192,8 @@ void TPDFDocument::ResetDocument() {
   ObjectHandles.Clear();
   pool_.Reset();
   indirect_.clear();
-  byNumber_.clear();
+  std::vector<TPDFIndObj*>().swap(byNumber_);
+  otherNumbers_.clear();
   highest_ = 0;
   Bytes().swap(SourceText);
   Trailer = pool_.NewDictionary();
@@ -249,7 +260,17 @@ Bytes TPDFDocument::NowAsPdfDate() const {
 }
 
 void TPDFDocument::IndexEntry(TPDFIndObj* entry) {
-  byNumber_.try_emplace(NumberKey(entry->Number, entry->Generation), entry);
+  const auto number = static_cast<std::size_t>(entry->Number);
+  // The table may reach up to four slots an object (plus a margin), so a
+  // file naming one huge object number cannot make it large.
+  const bool dense = number < byNumber_.size() || number <= 4 * indirect_.size() + 65536;
+  if (dense && number >= byNumber_.size())
+    byNumber_.resize(std::max(number + 1, byNumber_.size() + byNumber_.size() / 2), nullptr);
+  if (dense && !byNumber_[number]) {
+    byNumber_[number] = entry;
+  } else if (!dense || byNumber_[number]->Generation != entry->Generation) {
+    otherNumbers_.try_emplace(NumberKey(entry->Number, entry->Generation), entry);
+  }
   if (entry->Number > highest_) highest_ = entry->Number;
 }
 
@@ -286,8 +307,13 @@ TPDFIndObj* TPDFDocument::AddUnloaded(int32_t number, int32_t generation) {
 }
 
 TPDFIndObj* TPDFDocument::FindIndirect(int32_t number, int32_t generation) const {
-  auto it = byNumber_.find(NumberKey(number, generation));
-  return it == byNumber_.end() ? nullptr : it->second;
+  if (number >= 0 && static_cast<std::size_t>(number) < byNumber_.size()) {
+    TPDFIndObj* entry = byNumber_[static_cast<std::size_t>(number)];
+    if (entry && entry->Generation == generation) return entry;
+  }
+  if (otherNumbers_.empty()) return nullptr;
+  auto it = otherNumbers_.find(NumberKey(number, generation));
+  return it == otherNumbers_.end() ? nullptr : it->second;
 }
 
 TPDFObject* TPDFDocument::ResolveIndirect(int32_t number, int32_t generation) {
@@ -495,6 +521,8 @@ Bytes TPDFDocument::CompressedObjectText(const TPDFIndObj& entry) {
   ObjectStreamCache& cache = objectStream_;
   if (cache.Number != entry.ContainerNumber || entry.ContainerNumber <= 0) {
     cache = {};
+    TPDFIndObj* holder = FindIndirect(entry.ContainerNumber, 0);
+    const bool wasLoaded = holder && holder->Loaded;
     TPDFObject* obj = ResolveIndirect(entry.ContainerNumber, 0);
     const TPDFStream* container = obj ? obj->AsStream() : nullptr;
     if (!container || container->Dictionary()->TypeName() != "ObjStm") return fallback;
@@ -502,6 +530,9 @@ Bytes TPDFDocument::CompressedObjectText(const TPDFIndObj& entry) {
     const int32_t count = container->Dictionary()->GetInteger("N", 0);
     if (first <= 0 || count <= 0) return fallback;
     Bytes data = container->DecodedData();
+    // The decoded data is all that is needed from here on: a container that
+    // was loaded only for this is let go again.
+    if (!wasLoaded && holder) holder->DropParsed();
     // The table of numbers and offsets is parsed in a pool of its own so
     // that it leaves nothing behind in the document.
     TPDFStructure scratch;

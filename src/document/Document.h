@@ -48,6 +48,11 @@ class TPDFIndObj {
   // swap file when it is longer than 1024 bytes and a swap file is set) and
   // releases the parsed object.
   void Unload();
+  // Lets go of the parsed form of an object that was loaded only to be read
+  // (its text in the file or object stream is still there): the object is
+  // parsed again when next used. Nothing for objects made or changed in
+  // memory, unloaded ones, or one being loaded.
+  void DropParsed();
   // The object's text: from the swap file or memory when it was unloaded,
   // cut out of its object stream when it lies in one, otherwise its bytes in
   // the loaded file. Empty for an object made in memory and never unloaded.
@@ -216,7 +221,12 @@ class TPDFDocument {
 
   TPDFStructure pool_;
   std::vector<std::unique_ptr<TPDFIndObj>> indirect_;
-  std::unordered_map<uint64_t, TPDFIndObj*> byNumber_;
+  // Lookup by number: a table indexed by object number holding the first
+  // entry added with that number, while numbers stay dense enough for it
+  // (8 bytes a number); other entries (another generation of a number
+  // already there, or numbers far beyond the objects there are) in a map.
+  std::vector<TPDFIndObj*> byNumber_;
+  std::unordered_map<uint64_t, TPDFIndObj*> otherNumbers_;
   int32_t highest_ = 0;
   int loadDepth_ = 0;
   std::unique_ptr<TPDFPageTree> pageTree_;

@@ -1,7 +1,6 @@
 #include "document/Load.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 #include "Limits.h"
@@ -80,13 +79,17 @@ bool OpenSource(TPDFDocument& doc) {
   // free entries are not kept.
   std::vector<XRefEntry> entries;
   entries.reserve(1000);
-  std::unordered_set<int32_t> seen;
+  std::vector<bool> seen;  // by object number
   std::vector<int64_t> sections;
   bool haveTrailer = false;
   TPDFXRefReader reader(source);
   reader.OnEntry = [&](int32_t number, int64_t offset, char kind, int32_t generation) {
     if (kind != 'n' && kind != 'c') return;
-    if (number < 0 || !seen.insert(number).second) return;
+    if (number < 0) return;
+    const auto slot = static_cast<std::size_t>(number);
+    if (slot >= seen.size()) seen.resize(std::max(slot + 1, seen.size() * 2));
+    if (seen[slot]) return;
+    seen[slot] = true;
     if (kind == 'n')
       entries.push_back({number, generation, offset, false, 0, 0});
     else
@@ -111,6 +114,8 @@ bool OpenSource(TPDFDocument& doc) {
   };
   reader.OnSection = [&](int64_t position) { sections.push_back(position); };
   if (!reader.Read() || !haveTrailer) return false;
+
+  std::vector<bool>().swap(seen);
 
   // 3. Object table, in the order of the objects in the file. Each object's
   // text runs to the next object or section (or the end of the file).

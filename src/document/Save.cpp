@@ -64,9 +64,16 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
     if (obj.Number <= 0 || obj.Number > highest) continue;
     if (containers.count(obj.Number)) continue;
     std::string_view bytes;
-    if (obj.Loaded || obj.Compressed) {
+    if (obj.Loaded) {
       text = obj.ObjectText();
       bytes = text;
+    } else if (obj.Compressed) {
+      // Parsed out of its object stream to be written as an ordinary
+      // object, then let go again, so that saving a file whose objects all
+      // sit in object streams does not keep every one of them parsed.
+      text = obj.ObjectText();
+      bytes = text;
+      obj.DropParsed();
     } else if (!obj.Unloaded) {
       // Untouched: the object's bytes in the loaded file, unless they do
       // not start with its own header (a wrong offset in the file), in

@@ -92,7 +92,7 @@ class TKestrel0712 {
 
   // ---- loading and saving (APIFiles.cpp)
   int32_t LoadFromFile(const Bytes& FileName);
-  int32_t LoadFromString(const Bytes& Source);
+  int32_t LoadFromString(Bytes Source);
   int32_t CheckObjects();
   Bytes GetDocumentIdentifier(int32_t Part, int32_t Options);
   int32_t SaveToFile(const Bytes& FileName);

@@ -68,9 +68,9 @@ int32_t TKestrel0712::LoadFromFile(const Bytes& FileName) {
   return LoadDocument(std::move(source));
 }
 
-int32_t TKestrel0712::LoadFromString(const Bytes& Source) {
+int32_t TKestrel0712::LoadFromString(Bytes Source) {
   ErrorCode = errors::kNone;
-  return LoadDocument(Source);
+  return LoadDocument(std::move(Source));
 }
 
 int32_t TKestrel0712::CheckObjects() {
