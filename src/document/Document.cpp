@@ -138,19 +138,27 @@ void TPDFIndObj::Unload() {
     Obj = nullptr;
   }
   if (Document->objectStream_.Number == Number) Document->objectStream_ = {};
-  SwapText = std::move(text);
-  InSwapFile = false;
-  if (SwapText.size() > kSwapThreshold && Document->WriteSwapRecord(Number, SwapText, SwapOffset)) {
-    Bytes().swap(SwapText);
-    InSwapFile = true;
+  if (!swap_) swap_ = std::make_unique<SwapState>();
+  swap_->Text = std::move(text);
+  swap_->InFile = false;
+  if (swap_->Text.size() > kSwapThreshold &&
+      Document->WriteSwapRecord(Number, swap_->Text, swap_->Offset)) {
+    Bytes().swap(swap_->Text);
+    swap_->InFile = true;
   }
+}
+
+const Bytes& TPDFIndObj::SwapText() const {
+  static const Bytes kNone;
+  return swap_ ? swap_->Text : kNone;
 }
 
 Bytes TPDFIndObj::RawText() {
   if (Unloaded) {
-    if (!InSwapFile) return SwapText;
+    if (!swap_) return {};
+    if (!swap_->InFile) return swap_->Text;
     Bytes text;
-    if (Document->ReadSwapRecord(Number, SwapOffset, text)) return text;
+    if (Document->ReadSwapRecord(Number, swap_->Offset, text)) return text;
     return {};
   }
   if (Compressed) return Document->CompressedObjectText(*this);
@@ -192,6 +200,7 @@ void TPDFDocument::ResetDocument() {
   ObjectHandles.Clear();
   pool_.Reset();
   indirect_.clear();
+  records_.clear();
   std::vector<TPDFIndObj*>().swap(byNumber_);
   otherNumbers_.clear();
   highest_ = 0;
@@ -279,14 +288,14 @@ TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* obj) {
   TPDFObject* size = Trailer->GetValue("Size");
   if (!size || !size->AsNumeric()) ReplaceValue(Trailer, "Size", pool_.NewNumber(1));
   const int32_t number = highest_ + 1;
-  auto entry = std::make_unique<TPDFIndObj>(this, number, 0);
+  TPDFIndObj* entry = &records_.emplace_back(this, number, 0);
   entry->Obj = obj;
   entry->Loaded = true;
   obj->IsIndirect = true;
   obj->IndirectNumber = number;
   obj->IndirectGeneration = 0;
-  TPDFIndObj* added = entry.get();
-  indirect_.push_back(std::move(entry));
+  TPDFIndObj* added = entry;
+  indirect_.push_back(entry);
   IndexEntry(added);
   Trailer->GetValue("Size")->AsNumeric()->SetValue(static_cast<double>(number) + 1);
   return added;
@@ -300,10 +309,17 @@ TPDFIndRef* TPDFDocument::MakeReference(TPDFObject* obj) {
 
 TPDFIndObj* TPDFDocument::AddUnloaded(int32_t number, int32_t generation) {
   if (number < 1 || number > limits::kMaxObjectNumber || generation < 0) return nullptr;
-  indirect_.push_back(std::make_unique<TPDFIndObj>(this, number, generation));
-  TPDFIndObj* added = indirect_.back().get();
+  TPDFIndObj* added = &records_.emplace_back(this, number, generation);
+  indirect_.push_back(added);
   IndexEntry(added);
   return added;
+}
+
+void TPDFDocument::OrderIndirectObjectsByOffset() {
+  auto position = [](const TPDFIndObj* obj) { return obj->Compressed ? -1 : obj->SourceOffset; };
+  std::stable_sort(
+      indirect_.begin(), indirect_.end(),
+      [&](const TPDFIndObj* a, const TPDFIndObj* b) { return position(a) < position(b); });
 }
 
 TPDFIndObj* TPDFDocument::FindIndirect(int32_t number, int32_t generation) const {
@@ -474,11 +490,12 @@ void TPDFDocument::RaiseVersion(std::string_view text) {
 
 bool TPDFDocument::SetSwapFile(const std::string& path) {
   if (!swapFileName_.empty()) {
-    for (const auto& entry : indirect_) {
-      if (!entry->InSwapFile) continue;
+    for (TPDFIndObj* entry : indirect_) {
+      if (!entry->InSwapFile()) continue;
       Bytes text;
-      if (ReadSwapRecord(entry->Number, entry->SwapOffset, text)) entry->SwapText = std::move(text);
-      entry->InSwapFile = false;
+      if (ReadSwapRecord(entry->Number, entry->swap_->Offset, text))
+        entry->swap_->Text = std::move(text);
+      entry->swap_->InFile = false;
     }
     platform::RemoveFile(swapFileName_);
     swapFileName_.clear();

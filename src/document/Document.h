@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,25 +59,35 @@ class TPDFIndObj {
   // the loaded file. Empty for an object made in memory and never unloaded.
   Bytes RawText();
 
+  // The text of an unloaded object: kept here, or in the swap file.
+  const Bytes& SwapText() const;
+  bool InSwapFile() const { return swap_ && swap_->InFile; }
+
+  // Fields ordered so that the record stays small: a loaded file has one of
+  // these for every object it holds.
   TPDFDocument* Document;
+  TPDFObject* Obj = nullptr;
   int32_t Number;
   int32_t Generation;
-  bool Loaded = false;
-  TPDFObject* Obj = nullptr;
   int32_t SourceOffset = 0;
   int32_t SourceLength = 0;
-  uint8_t CryptState = 0;
-  bool Unloaded = false;
-  Bytes SwapText;
-  bool InSwapFile = false;
-  // Where the object's latest record starts in the swap file.
-  uint64_t SwapOffset = 0;
-  bool Compressed = false;
   int32_t ContainerNumber = 0;
   int32_t IndexInContainer = 0;
+  bool Loaded = false;
+  bool Unloaded = false;
+  bool Compressed = false;
+  uint8_t CryptState = 0;
 
  private:
+  friend class TPDFDocument;
   bool loading_ = false;
+  // Made when the object is first unloaded; most objects never are.
+  struct SwapState {
+    Bytes Text;
+    bool InFile = false;
+    uint64_t Offset = 0;  // where its latest record starts in the swap file
+  };
+  std::unique_ptr<SwapState> swap_;
 };
 
 // What the document knows about its encryption. Only the parts that other
@@ -120,7 +131,7 @@ class TPDFDocument {
 
   // ---- indirect objects
   // In the order they were added (loaded files: file order first).
-  const std::vector<std::unique_ptr<TPDFIndObj>>& IndirectObjects() const { return indirect_; }
+  const std::vector<TPDFIndObj*>& IndirectObjects() const { return indirect_; }
   // Makes `obj` a new indirect object numbered one above the highest number
   // in use, generation 0, and keeps the trailer's "Size" one above that.
   // Each call makes a new indirect object. Nothing for an object of another
@@ -131,6 +142,9 @@ class TPDFDocument {
   // Appends an entry for an object that is still text (used when a file is
   // loaded); it is parsed on first use.
   TPDFIndObj* AddUnloaded(int32_t number, int32_t generation);
+  // Puts the list in the order of the objects' positions in the loaded
+  // file, objects inside object streams first (a stable order otherwise).
+  void OrderIndirectObjectsByOffset();
   // The entry with exactly that number and generation (the first one added
   // when several share them), or nothing.
   TPDFIndObj* FindIndirect(int32_t number, int32_t generation) const;
@@ -220,7 +234,10 @@ class TPDFDocument {
   TPDFDictionary* ExistingInfo();
 
   TPDFStructure pool_;
-  std::vector<std::unique_ptr<TPDFIndObj>> indirect_;
+  // The records themselves, in blocks (no allocation of their own each),
+  // and the list in order.
+  std::deque<TPDFIndObj> records_;
+  std::vector<TPDFIndObj*> indirect_;
   // Lookup by number: a table indexed by object number holding the first
   // entry added with that number, while numbers stay dense enough for it
   // (8 bytes a number); other entries (another generation of a number

@@ -29,15 +29,6 @@ bool VersionRun(std::string_view text, std::size_t limit, Bytes& version) {
   return true;
 }
 
-struct XRefEntry {
-  int32_t Number;
-  int32_t Generation;
-  int64_t Offset;
-  bool Compressed;
-  int32_t Container;
-  int32_t Index;
-};
-
 void ReadLinearization(TPDFDocument& doc) {
   const std::string_view head = std::string_view(doc.SourceText).substr(0, kHeaderWindow);
   if (head.find("/Linearized") == std::string_view::npos) return;
@@ -76,12 +67,12 @@ bool OpenSource(TPDFDocument& doc) {
   doc.Version = version;
 
   // 2. Cross-reference chain. The newest entry of each object number wins;
-  // free entries are not kept.
-  std::vector<XRefEntry> entries;
-  entries.reserve(1000);
+  // free entries are not kept. Each entry becomes its (unparsed) object
+  // right away, so that no second table of all entries is needed.
   std::vector<bool> seen;  // by object number
   std::vector<int64_t> sections;
   bool haveTrailer = false;
+  const int64_t size = static_cast<int64_t>(source.size());
   TPDFXRefReader reader(source);
   reader.OnEntry = [&](int32_t number, int64_t offset, char kind, int32_t generation) {
     if (kind != 'n' && kind != 'c') return;
@@ -90,11 +81,16 @@ bool OpenSource(TPDFDocument& doc) {
     if (slot >= seen.size()) seen.resize(std::max(slot + 1, seen.size() * 2));
     if (seen[slot]) return;
     seen[slot] = true;
-    if (kind == 'n')
-      entries.push_back({number, generation, offset, false, 0, 0});
-    else
-      entries.push_back({number, 0, 0, true,
-                         static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX)), generation});
+    TPDFIndObj* obj = doc.AddUnloaded(number, kind == 'n' ? generation : 0);
+    if (!obj) return;
+    if (kind == 'c') {
+      obj->Compressed = true;
+      obj->ContainerNumber = static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX));
+      obj->IndexInContainer = generation;
+    } else {
+      // Offsets past the end (or beyond what a record holds) read nothing.
+      obj->SourceOffset = static_cast<int32_t>(std::min<int64_t>({offset, size, INT32_MAX}));
+    }
   };
   reader.OnTrailer = [&](const Bytes& text) {
     if (haveTrailer) return;
@@ -114,33 +110,23 @@ bool OpenSource(TPDFDocument& doc) {
   };
   reader.OnSection = [&](int64_t position) { sections.push_back(position); };
   if (!reader.Read() || !haveTrailer) return false;
-
   std::vector<bool>().swap(seen);
 
-  // 3. Object table, in the order of the objects in the file. Each object's
-  // text runs to the next object or section (or the end of the file).
-  std::vector<int64_t> bounds = sections;
-  for (const XRefEntry& e : entries)
-    if (!e.Compressed) bounds.push_back(e.Offset);
+  // 3. Object table, in the order of the objects in the file (objects in
+  // object streams first). Each object's text runs to the next object or
+  // section (or the end of the file).
+  doc.OrderIndirectObjectsByOffset();
+  std::vector<int64_t> bounds = std::move(sections);
+  for (const TPDFIndObj* obj : doc.IndirectObjects())
+    if (!obj->Compressed) bounds.push_back(obj->SourceOffset);
   std::sort(bounds.begin(), bounds.end());
   bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const XRefEntry& a, const XRefEntry& b) { return a.Offset < b.Offset; });
-  const int64_t size = static_cast<int64_t>(source.size());
-  for (const XRefEntry& e : entries) {
-    if (e.Generation < 0) continue;
-    TPDFIndObj* obj = doc.AddUnloaded(e.Number, e.Generation);
-    if (!obj) continue;
-    obj->Compressed = e.Compressed;
-    obj->ContainerNumber = e.Container;
-    obj->IndexInContainer = e.Index;
-    if (e.Compressed) continue;
-    const int64_t offset = std::clamp<int64_t>(e.Offset, 0, size);
+  for (TPDFIndObj* obj : doc.IndirectObjects()) {
+    if (obj->Compressed) continue;
+    const int64_t offset = obj->SourceOffset;
     auto next = std::upper_bound(bounds.begin(), bounds.end(), offset);
     const int64_t end = next == bounds.end() ? size : std::min(*next, size);
-    if (offset > INT32_MAX || end - offset > INT32_MAX) continue;
-    obj->SourceOffset = static_cast<int32_t>(offset);
-    obj->SourceLength = static_cast<int32_t>(end - offset);
+    obj->SourceLength = static_cast<int32_t>(std::min<int64_t>(end - offset, INT32_MAX));
   }
 
   // 4. Page tree, 5. linearization.

@@ -25,10 +25,23 @@ void AppendPadded(Bytes& out, uint64_t value, int width) {
   out.append(digits, r.ptr);
 }
 
-struct XRefSlot {
-  uint64_t Offset = 0;
-  int32_t Generation = 0;
-  bool InUse = false;
+// One cross-reference entry packed into 8 bytes (files with millions of
+// objects keep one per object while they are written): the offset in the
+// low 47 bits, the generation above it, the in-use flag on top.
+class XRefSlot {
+ public:
+  void Set(uint64_t offset, int32_t generation) {
+    bits_ = (offset & kOffsetMask) | (static_cast<uint64_t>(generation & 0xFFFF) << 47) | kInUse;
+  }
+  void SetFree(int32_t generation) { bits_ = static_cast<uint64_t>(generation & 0xFFFF) << 47; }
+  uint64_t Offset() const { return bits_ & kOffsetMask; }
+  int32_t Generation() const { return static_cast<int32_t>((bits_ >> 47) & 0xFFFF); }
+  bool InUse() const { return bits_ & kInUse; }
+
+ private:
+  static constexpr uint64_t kOffsetMask = (uint64_t{1} << 47) - 1;
+  static constexpr uint64_t kInUse = uint64_t{1} << 63;
+  uint64_t bits_ = 0;
 };
 
 // True when `text` starts with this object's own "n g obj" header, so that
@@ -56,7 +69,7 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
   const int32_t highest = std::max(doc.HighestNumber(), 0);
   // Every number starts free; numbers that get an object become in use.
   std::vector<XRefSlot> slots(static_cast<std::size_t>(highest) + 1);
-  slots[0].Generation = 65535;
+  slots[0].SetFree(65535);
 
   const std::string_view source = doc.SourceText;
   Bytes text;
@@ -92,25 +105,29 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
       bytes = text;
     }
     if (bytes.empty()) continue;  // stays free
-    XRefSlot& slot = slots[static_cast<std::size_t>(obj.Number)];
-    slot.Offset = position;
-    slot.Generation = std::clamp(obj.Generation, 0, 65535);
-    slot.InUse = true;
+    slots[static_cast<std::size_t>(obj.Number)].Set(position, std::clamp(obj.Generation, 0, 65535));
     if (!put(bytes)) return false;
     if (bytes.back() != '\n' && bytes.back() != '\r' && !put("\n")) return false;
   }
 
   const uint64_t xref = position;
+  // The table goes out in pieces, so that a file of millions of objects
+  // does not build it whole in memory first.
+  constexpr std::size_t kPiece = 1 << 16;
   Bytes table;
-  table.reserve(slots.size() * 20 + 32);
+  table.reserve(kPiece + 64);
   table += "xref\n0 ";
   table += std::to_string(slots.size());
   table += '\n';
   for (const XRefSlot& slot : slots) {
-    AppendPadded(table, slot.Offset, 10);
+    AppendPadded(table, slot.Offset(), 10);
     table += ' ';
-    AppendPadded(table, static_cast<uint64_t>(slot.Generation), 5);
-    table += slot.InUse ? " n \n" : " f \n";
+    AppendPadded(table, static_cast<uint64_t>(slot.Generation()), 5);
+    table += slot.InUse() ? " n \n" : " f \n";
+    if (table.size() >= kPiece) {
+      if (!put(table)) return false;
+      table.clear();
+    }
   }
   table += "trailer\n";
   doc.Trailer->SerializeTo(table);

@@ -33,8 +33,9 @@ bool OutputFile::Write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
   if (buffer_.size() + bytes.size() > kBufferSize && !Flush()) return false;
   if (bytes.size() >= kBufferSize) {
-    buffer_.assign(bytes);
-    return Flush();
+    // Large pieces go straight to the file, not through the buffer.
+    if (!Flush() || !WriteAll(fd_, bytes)) failed_ = true;
+    return !failed_;
   }
   buffer_.append(bytes);
   return true;

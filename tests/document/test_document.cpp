@@ -44,7 +44,7 @@ TEST(NewDocument, ObjectsOneToFourAndTheTrailer) {
       ">>\n>>\nendobj\n",
       "3 0 obj\n<<\n/Type /Catalog\n/Pages 1 0 R\n>>\nendobj\n", "4 0 obj\n<<\n>>\nendobj\n"};
   for (int i = 0; i < 4; ++i) {
-    TPDFIndObj* entry = doc.IndirectObjects()[static_cast<std::size_t>(i)].get();
+    TPDFIndObj* entry = doc.IndirectObjects()[static_cast<std::size_t>(i)];
     EXPECT_EQ(i + 1, entry->Number);
     EXPECT_EQ(0, entry->Generation);
     EXPECT_EQ(expected[i], entry->ObjectText());
@@ -388,8 +388,8 @@ TEST(Unloading, TextStaysInMemoryWithoutASwapFile) {
   EXPECT_FALSE(page->Loaded);
   EXPECT_TRUE(page->Unloaded);
   EXPECT_EQ(nullptr, page->Obj);
-  EXPECT_FALSE(page->InSwapFile);
-  EXPECT_EQ(before, page->SwapText);
+  EXPECT_FALSE(page->InSwapFile());
+  EXPECT_EQ(before, page->SwapText());
   EXPECT_EQ(before, page->RawText());
   // Loaded again, the object reads as it was, and the page tree finds it.
   TPDFObject* again = page->GetObject();
@@ -402,8 +402,8 @@ TEST(Unloading, TextStaysInMemoryWithoutASwapFile) {
   TPDFIndObj* big = doc.AddIndirect(doc.Pool().NewStream(std::string(5000, 'z')));
   const std::string bigText = big->ObjectText();
   big->Unload();
-  EXPECT_FALSE(big->InSwapFile);
-  EXPECT_EQ(bigText, big->SwapText);
+  EXPECT_FALSE(big->InSwapFile());
+  EXPECT_EQ(bigText, big->SwapText());
   EXPECT_EQ(std::string(5000, 'z'), big->GetObject()->AsStream()->RawData());
 }
 
@@ -425,11 +425,11 @@ TEST(Unloading, LargeTextsGoToTheSwapFile) {
   a->Unload();
   b->Unload();
   small->Unload();
-  EXPECT_TRUE(a->InSwapFile);
-  EXPECT_TRUE(b->InSwapFile);
-  EXPECT_TRUE(a->SwapText.empty());
-  EXPECT_FALSE(small->InSwapFile);
-  EXPECT_EQ("7 0 obj\n(tiny)\nendobj\n", small->SwapText);
+  EXPECT_TRUE(a->InSwapFile());
+  EXPECT_TRUE(b->InSwapFile());
+  EXPECT_TRUE(a->SwapText().empty());
+  EXPECT_FALSE(small->InSwapFile());
+  EXPECT_EQ("7 0 obj\n(tiny)\nendobj\n", small->SwapText());
 
   // The records: int32 number, int32 byte count, the bytes, little endian.
   ASSERT_TRUE(platform::ReadWholeFile(path, content));
@@ -484,7 +484,7 @@ TEST(Unloading, BrokenSwapRecordsGiveNull) {
     ASSERT_TRUE(doc.SetSwapFile(path));
     TPDFIndObj* big = doc.AddIndirect(doc.Pool().NewString(std::string(3000, 'q')));
     big->Unload();
-    ASSERT_TRUE(big->InSwapFile);
+    ASSERT_TRUE(big->InSwapFile());
     ASSERT_TRUE(platform::WriteWholeFile(path, record));
     EXPECT_EQ("", big->RawText());
     EXPECT_TRUE(big->GetObject()->Is(ObjKind::Null));
