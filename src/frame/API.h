@@ -129,9 +129,6 @@ class TKestrel0712 {
   int32_t PNGTransparentColor = 0xFFFFFF;
   uint8_t PNGTransparency = 0;
 
-  // Identifiers of PDF objects handed to the host (destinations and the
-  // like), per document; see TPDFDocument::ObjectHandles.
-
  private:
   TPDFDocument* FindDocument(int32_t id) const;
   // Loads `source` into a new document that becomes the selected one; 0
