@@ -27,7 +27,7 @@ demo: deps
 	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS) --target kestrel-cli
 	@mkdir -p out
-	@build/release/kestrel-cli demo out
+	@build/release/kestrel-cli demo $(CURDIR)/out
 
 # Optimised build of the shared library.
 release: deps
