@@ -1,0 +1,129 @@
+/* The Windows host: loads KestrelDLL0712.dll with LoadLibrary, finds its
+ * functions by name and by ordinal with GetProcAddress, and runs the shared
+ * host checks. It also calls a few functions directly, linked through the
+ * import library, to show that a C program declaring them __stdcall links
+ * and reaches the same loaded DLL.
+ *
+ * Usage: windows_host DLL PUBLISHED_NAMES_FILE */
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "host_checks.h"
+
+static HMODULE library;
+
+static void* find(const char* name) {
+  return (void*)GetProcAddress(library, name);
+}
+
+static void* find_ordinal(int ordinal) {
+  return (void*)GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
+}
+
+/* The published names; ordinals number them in reverse byte order, so
+ * ordinal 1 is the byte-wise last name. */
+#define MAX_NAMES 600
+#define MAX_NAME 80
+static char names[MAX_NAMES][MAX_NAME];
+static int name_count;
+
+static int later_first(const void* x, const void* y) {
+  return -strcmp((const char*)x, (const char*)y);
+}
+
+static int read_published_names(const char* path) {
+  char line[256];
+  FILE* f = fopen(path, "r");
+  if (!f) return 0;
+  while (fgets(line, sizeof line, f)) {
+    size_t n = strcspn(line, "\r\n");
+    line[n] = 0;
+    if (n == 0) continue;
+    if (n >= MAX_NAME || name_count == MAX_NAMES) {
+      fclose(f);
+      return 0;
+    }
+    memcpy(names[name_count++], line, n + 1);
+  }
+  fclose(f);
+  qsort(names, (size_t)name_count, sizeof names[0], later_first);
+  return name_count > 0;
+}
+
+static int ordinal_of(const char* name) {
+  int i;
+  for (i = 0; i < name_count; ++i)
+    if (strcmp(names[i], name) == 0) return i + 1;
+  return 0;
+}
+
+/* Every published name resolves by ordinal to what it resolves to by name:
+ * the same function when built, nothing when not built yet. */
+static void check_ordinals(void) {
+  int i, built = 0, wrong = 0;
+  for (i = 0; i < name_count; ++i) {
+    void* by_name = find(names[i]);
+    if (by_name != find_ordinal(i + 1)) {
+      ++wrong;
+      fprintf(stderr, "ordinal %d does not resolve to %s\n", i + 1, names[i]);
+    }
+    if (by_name) ++built;
+  }
+  CHECK(wrong == 0);
+  CHECK(built > 0);
+  /* A few fixed points, looked up through the functions the checks use. */
+  CHECK(ordinal_of("KestrelUseUnsafeLayers") == 1);
+  CHECK(ordinal_of("KestrelSetXFAFormFieldValue") == ordinal_of("KestrelSetupCustomPrinter") + 1);
+  CHECK(find_ordinal(ordinal_of("KestrelCreateLibrary")) == (void*)pKestrelCreateLibrary);
+  CHECK(find_ordinal(ordinal_of("KestrelLibraryVersion")) == (void*)pKestrelLibraryVersion);
+  CHECK(find_ordinal(ordinal_of("KestrelPageWidth")) == (void*)pKestrelPageWidth);
+  CHECK(find_ordinal(name_count + 1) == NULL);
+  /* Decorated stdcall names are not exported. */
+  CHECK(find("KestrelCreateLibrary@0") == NULL && find("_KestrelCreateLibrary@0") == NULL);
+}
+
+/* Calls through the import library share the loaded DLL's instance table. */
+static void check_import_library(void) {
+  const char* text;
+  int32_t id = KestrelCreateLibrary();
+  CHECK(id != 0);
+  CHECK(GetModuleHandleA("KestrelDLL0712.dll") == library);
+  text = pKestrelLibraryVersion(id);
+  CHECK(text != NULL && strcmp(text, "7.12") == 0);
+  text = KestrelLibraryVersion(id);
+  CHECK(text != NULL && strcmp(text, "7.12") == 0 && KestrelStringResultLength(id) == 4);
+  CHECK(pKestrelReleaseLibrary(id) == 1);
+  CHECK(KestrelReleaseLibrary(id) == 0);
+}
+
+/* Windows paths use backslashes; a path given with slashes is turned round. */
+static void to_windows_path(char* path) {
+  for (; *path; ++path)
+    if (*path == '/') *path = '\\';
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: windows_host DLL PUBLISHED_NAMES_FILE\n");
+    return 2;
+  }
+  to_windows_path(argv[1]);
+  to_windows_path(argv[2]);
+  library = LoadLibraryA(argv[1]);
+  if (!library) {
+    fprintf(stderr, "LoadLibrary %s failed: error %lu\n", argv[1], (unsigned long)GetLastError());
+    return 2;
+  }
+  if (!read_published_names(argv[2])) {
+    fprintf(stderr, "cannot read the published names from %s\n", argv[2]);
+    return 2;
+  }
+  host_load_exports(find);
+  check_ordinals();
+  check_import_library();
+  host_run_checks();
+  FreeLibrary(library);
+  return host_report();
+}
