@@ -14,6 +14,11 @@
 
 static HMODULE library;
 
+/* Further exports, for the platform checks. */
+#define PLATFORM_EXPORTS(X) \
+  X(KestrelGetTempPath) X(KestrelSetTempPath) X(KestrelTestTempPath) X(KestrelSetGDIPlusFileName)
+PLATFORM_EXPORTS(HOST_POINTER)
+
 static void* find(const char* name) {
   return (void*)GetProcAddress(library, name);
 }
@@ -98,6 +103,57 @@ static void check_import_library(void) {
   CHECK(KestrelReleaseLibrary(id) == 0);
 }
 
+/* The platform layer through the functions that reach it: the temporary
+ * folder comes from Windows and ends with a backslash; folders and files
+ * are told apart; the probe file of TestTempPath is written and removed. */
+static void check_platform(const char* dll_path) {
+  char system_temp[MAX_PATH + 1];
+  char folder[MAX_PATH + 64];
+  char with_separator[MAX_PATH + 64];
+  const char* text;
+  size_t i;
+  int32_t id = pKestrelCreateLibrary();
+  DWORD n = GetTempPathA(sizeof system_temp, system_temp);
+  CHECK(n > 0 && n < sizeof system_temp);
+  text = pKestrelGetTempPath(id);
+  CHECK(text != NULL && strcmp(text, system_temp) == 0 && text[strlen(text) - 1] == '\\');
+  CHECK(pKestrelTestTempPath(id) == 1);
+
+  /* A fresh folder, named without the separator, which the library adds. */
+  snprintf(folder, sizeof folder, "%skestrel-host-%lu", system_temp,
+           (unsigned long)GetCurrentProcessId());
+  snprintf(with_separator, sizeof with_separator, "%s\\", folder);
+  CHECK(CreateDirectoryA(folder, NULL) != 0);
+  {
+    struct {
+      const char* path;
+      int32_t result;
+      const char* kept; /* GetTempPath afterwards */
+    } cases[] = {
+        {"Q:\\no\\such\\folder", 0, system_temp},
+        {dll_path, 0, system_temp}, /* a file, not a folder */
+        {folder, 1, with_separator},
+        {with_separator, 1, with_separator},
+    };
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+      pKestrelSetTempPath(id, system_temp);
+      CHECK(pKestrelSetTempPath(id, cases[i].path) == cases[i].result);
+      text = pKestrelGetTempPath(id);
+      CHECK(text != NULL && strcmp(text, cases[i].kept) == 0);
+    }
+  }
+  CHECK(pKestrelTestTempPath(id) == 1);
+  /* The probe is gone: the folder is empty and can be removed. */
+  CHECK(RemoveDirectoryA(folder) != 0);
+  CHECK(pKestrelTestTempPath(id) == 0);
+
+  /* Only an existing file is taken as a DLL file name. */
+  CHECK(pKestrelSetGDIPlusFileName(id, dll_path) == 1);
+  CHECK(pKestrelSetGDIPlusFileName(id, system_temp) == 0);
+  CHECK(pKestrelSetGDIPlusFileName(id, folder) == 0);
+  CHECK(pKestrelReleaseLibrary(id) == 1);
+}
+
 /* Windows paths use backslashes; a path given with slashes is turned round. */
 static void to_windows_path(char* path) {
   for (; *path; ++path)
@@ -121,8 +177,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   host_load_exports(find);
+#define LOAD_PLATFORM(name) p##name = (__typeof__(&name))find(#name);
+  PLATFORM_EXPORTS(LOAD_PLATFORM)
+  if (!pKestrelGetTempPath || !pKestrelSetTempPath || !pKestrelTestTempPath ||
+      !pKestrelSetGDIPlusFileName) {
+    fprintf(stderr, "missing a temporary folder or DLL file name export\n");
+    return 2;
+  }
   check_ordinals();
   check_import_library();
+  check_platform(argv[1]);
   host_run_checks();
   FreeLibrary(library);
   return host_report();
