@@ -3,7 +3,7 @@ JOBS ?= 2
 SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: test release bench fuzz fuzz-run tsan deps clean format windows windows-test
+.PHONY: test release bench fuzz fuzz-run tsan demo deps clean format windows windows-test
 
 deps:
 	@scripts/install-deps test
@@ -43,6 +43,14 @@ tsan: deps
 	@cmake --build build/tsan -j $(JOBS)
 	@cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The showcase: builds the optimised library and its command-line host,
+# writes a PDF under out/ and prints its path.
+demo: deps
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
+	@cmake --build build/release -j $(JOBS) --target kestrel-cli
+	@mkdir -p out
+	@build/release/kestrel-cli demo out
+
 # Optimised build of the shared library.
 release: deps
 	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
@@ -63,10 +71,10 @@ fuzz:
 	@cmake --build build/fuzz -j $(JOBS)
 
 fuzz-run: fuzz
-	@scripts/run-fuzzers build/fuzz $(SECONDS)
+	@scripts/run-fuzzers build/fuzz/fuzz $(SECONDS)
 
 format:
-	@find include src tests tools bench fuzz -name '*.[ch]pp' -o -name '*.[ch]' | xargs clang-format -i
+	@find src tests tools bench fuzz \( -name '*.[ch]pp' -o -name '*.[ch]' \) ! -name '*.gen.cpp' | xargs clang-format -i
 
 clean:
 	rm -rf build out

@@ -22,4 +22,21 @@ inline constexpr std::size_t kMaxDecodedStreamSize = std::size_t{1} << 30;
 // Largest object number the library accepts from a file or assigns.
 inline constexpr int32_t kMaxObjectNumber = 8'388'607;
 
+// How deeply a trailer's "XRefStm" may lead into further chains of
+// cross-reference sections (real hybrid files need one level).
+inline constexpr int kMaxXRefNesting = 8;
+
+// Deepest chain of "Pages" nodes a page lookup follows below the root, and
+// the longest "Parent" chain followed for inherited page attributes. Real
+// page trees are a handful of levels deep; the limit stops a "Kids" or
+// "Parent" loop in a broken file.
+inline constexpr int kMaxPageTreeDepth = 256;
+
+// How many indirect objects may be in the middle of loading at once (one
+// object's loading can need another, e.g. a stream whose "Length" is a
+// reference, or an object inside an object stream). Deeper requests are
+// answered with nothing, which keeps a chain of such objects in a hostile
+// file from exhausting the stack.
+inline constexpr int kMaxNestedObjectLoads = 32;
+
 }  // namespace kestrel::limits

@@ -67,6 +67,21 @@ KESTREL_API int32_t KESTREL_CALL KestrelSelectPage(int32_t InstanceID, int32_t P
 KESTREL_API int32_t KESTREL_CALL KestrelSelectedPage(int32_t InstanceID);
 KESTREL_API double KESTREL_CALL KestrelPageWidth(int32_t InstanceID);
 KESTREL_API double KESTREL_CALL KestrelPageHeight(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelLoadFromFile(int32_t InstanceID, const char* FileName);
+KESTREL_API int32_t KESTREL_CALL KestrelLoadFromString(int32_t InstanceID, const char* Source);
+KESTREL_API int32_t KESTREL_CALL KestrelCheckObjects(int32_t InstanceID);
+KESTREL_API const char* KESTREL_CALL KestrelGetDocumentIdentifier(int32_t InstanceID, int32_t Part, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelSaveToFile(int32_t InstanceID, const char* FileName);
+KESTREL_API const char* KESTREL_CALL KestrelSaveToString(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelCompressContent(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelCompressPage(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelCompressImages(int32_t InstanceID, int32_t Compress);
+KESTREL_API int32_t KESTREL_CALL KestrelCompressFonts(int32_t InstanceID, int32_t Compress);
+KESTREL_API int32_t KESTREL_CALL KestrelLinearized(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const char* FileName);
+KESTREL_API int32_t KESTREL_CALL KestrelNewPage(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelNewPages(int32_t InstanceID, int32_t PageCount);
+KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount);
 
 #ifdef __cplusplus
 }

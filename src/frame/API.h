@@ -90,10 +90,27 @@ class TKestrel0712 {
   int32_t SetOpenActionMenu(const Bytes& MenuItem);
   Bytes GetDocumentResourceList();
 
+  // ---- loading and saving (APIFiles.cpp)
+  int32_t LoadFromFile(const Bytes& FileName);
+  int32_t LoadFromString(Bytes Source);
+  int32_t CheckObjects();
+  Bytes GetDocumentIdentifier(int32_t Part, int32_t Options);
+  int32_t SaveToFile(const Bytes& FileName);
+  Bytes SaveToString();
+  int32_t CompressContent();
+  int32_t CompressPage();
+  int32_t CompressImages(int32_t Compress);
+  int32_t CompressFonts(int32_t Compress);
+  int32_t Linearized();
+  int32_t SetTempFile(const Bytes& FileName);
+
   // ---- pages (APIDocument.cpp)
   int32_t PageCount();
   int32_t SelectPage(int32_t PageNumber);
   int32_t SelectedPage();
+  int32_t NewPage();
+  int32_t NewPages(int32_t PageCount);
+  int32_t InsertPages(int32_t StartPage, int32_t PageCount);
   double PageWidth();
   double PageHeight();
 
@@ -117,6 +134,11 @@ class TKestrel0712 {
 
  private:
   TPDFDocument* FindDocument(int32_t id) const;
+  // Loads `source` into a new document that becomes the selected one; 0
+  // (and no document) when it cannot be read.
+  int32_t LoadDocument(Bytes source);
+  // Compresses the content streams of the selected page.
+  void CompressSelectedPage();
   // Makes a new document, fills it as a new document and appends it; the
   // new document's identifier, or 0 (nothing is appended then).
   int32_t AddNewDocument();

@@ -236,4 +236,94 @@ KESTREL_API double KESTREL_CALL KestrelPageHeight(int32_t InstanceID) {
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelLoadFromFile(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->LoadFromFile(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelLoadFromString(int32_t InstanceID, const char* Source) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->LoadFromString(in.StringArg(Source));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCheckObjects(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CheckObjects();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetDocumentIdentifier(int32_t InstanceID, int32_t Part, int32_t Options) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetDocumentIdentifier(Part, Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSaveToFile(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SaveToFile(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelSaveToString(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SaveToString();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCompressContent(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CompressContent();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCompressPage(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CompressPage();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCompressImages(int32_t InstanceID, int32_t Compress) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CompressImages(Compress);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCompressFonts(int32_t InstanceID, int32_t Compress) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CompressFonts(Compress);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelLinearized(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->Linearized();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTempFile(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewPage(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewPage();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewPages(int32_t InstanceID, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewPages(PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->InsertPages(StartPage, PageCount);
+  });
+}
+
 }  // extern "C"

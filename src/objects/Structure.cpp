@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "Limits.h"
+#include "objects/Flate.h"
+#include "platform/Files.h"
 
 namespace kestrel {
 
@@ -84,8 +86,11 @@ void AppendInt(Bytes& out, int64_t v) {
 
 // ---------------------------------------------------------------- numbers
 
-void AppendNumber(Bytes& out, double value, int precision) {
-  precision = std::clamp(precision, 2, 8);
+namespace {
+
+// Writes `value` with fifteen significant digits, then at most `precision`
+// decimals (cut, not rounded) when `precision` is not negative.
+void AppendDecimal(Bytes& out, double value, int precision) {
   if (!std::isfinite(value) || value == 0) {
     out += '0';
     return;
@@ -109,10 +114,21 @@ void AppendNumber(Bytes& out, double value, int precision) {
     out.append(text);
     return;
   }
-  std::size_t end = std::min(text.size(), dot + 1 + static_cast<std::size_t>(precision));
+  std::size_t end = text.size();
+  if (precision >= 0) end = std::min(end, dot + 1 + static_cast<std::size_t>(precision));
   while (end > dot + 1 && text[end - 1] == '0') --end;
   if (end == dot + 1) end = dot;
   out.append(text.substr(0, end));
+}
+
+}  // namespace
+
+void AppendNumber(Bytes& out, double value, int precision) {
+  AppendDecimal(out, value, std::clamp(precision, 2, 8));
+}
+
+void AppendExactNumber(Bytes& out, double value) {
+  AppendDecimal(out, value, -1);
 }
 
 Bytes FormatNumber(double value, int precision) {
@@ -198,7 +214,10 @@ void TPDFBoolean::SerializeTo(Bytes& out, int) const {
 }
 
 void TPDFNumeric::SerializeTo(Bytes& out, int) const {
-  AppendNumber(out, value_, Owner->Precision());
+  if (exact_)
+    AppendExactNumber(out, value_);
+  else
+    AppendNumber(out, value_, Owner->Precision());
 }
 
 void TPDFString::SerializeTo(Bytes& out, int) const {
@@ -380,6 +399,34 @@ void TPDFDictionary::Clear() {
     Owner->ReleaseObject(e.Key);
     Owner->ReleaseObject(e.Value);
   }
+}
+
+void TPDFDictionary::CopyFrom(const TPDFDictionary* other) {
+  if (!other || other == this) return;
+  // A dictionary of another pool is copied through its text, so that this
+  // pool owns everything the copy holds.
+  TPDFObject* parsed = nullptr;
+  const TPDFDictionary* source = other;
+  if (other->Owner != Owner) {
+    parsed = Owner->Parse(other->Serialize());
+    source = parsed ? parsed->AsDictionary() : nullptr;
+    if (!source) {
+      if (parsed) parsed->Release();
+      return;
+    }
+  }
+  std::vector<Entry> copy = source->entries_;
+  for (const Entry& e : copy) {
+    Hold(e.Key);
+    Hold(e.Value);
+  }
+  for (const Entry& e : entries_) {
+    Unhold(e.Key);
+    Unhold(e.Value);
+  }
+  entries_ = std::move(copy);
+  DropIndex();
+  if (parsed) Owner->ReleaseObject(parsed);
 }
 
 Bytes TPDFDictionary::TypeName() const {
@@ -576,6 +623,27 @@ void TPDFStream::SetLength(std::size_t length) {
 void TPDFStream::SetRawData(Bytes bytes) {
   data_ = std::move(bytes);
   SetLength(data_.size());
+}
+
+void TPDFStream::SetData(std::string_view bytes, bool compress) {
+  // Nothing compresses to nothing, and an empty stream marked as Flate data
+  // is one that readers reject: empty data is stored plain.
+  if (compress && !bytes.empty()) {
+    data_ = FlateEncode(bytes);
+    dictionary_->DeleteKey("Filter");
+    dictionary_->SetValueByName("Filter", Owner->SharedName("FlateDecode"));
+  } else {
+    data_.assign(bytes);
+    dictionary_->DeleteKey("Filter");
+  }
+  SetLength(data_.size());
+}
+
+bool TPDFStream::LoadFromFile(const std::string& fileName, bool compress) {
+  Bytes bytes;
+  if (!platform::ReadWholeFile(fileName, bytes)) return false;
+  SetData(bytes, compress);
+  return true;
 }
 
 // ---------------------------------------------------------------- pool

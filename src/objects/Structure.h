@@ -53,6 +53,8 @@ enum class ObjKind : uint8_t {
 // [0.00001, 1e15) are written as "0".
 void AppendNumber(Bytes& out, double value, int precision);
 Bytes FormatNumber(double value, int precision);
+// As AppendNumber with every one of the fifteen significant digits kept.
+void AppendExactNumber(Bytes& out, double value);
 
 // Rounds to the nearest integer with halves to even, clamped to the int32
 // range; NaN gives 0.
@@ -177,14 +179,23 @@ class TPDFNumeric final : public TPDFObject {
  public:
   void SerializeTo(Bytes& out, int depth = 0) const override;
   double Value() const { return value_; }
-  void SetValue(double v) { value_ = v; }
+  void SetValue(double v) {
+    value_ = v;
+    exact_ = false;
+  }
   int32_t AsInteger() const { return RoundToInt32(value_); }
+  // Numbers read from a file are written back with all their digits, so
+  // that loading and saving a file does not round its values; numbers the
+  // library computes follow the pool's precision.
+  void MarkExact() { exact_ = true; }
+  bool Exact() const { return exact_; }
 
  private:
   friend class TPDFStructure;
   TPDFNumeric(TPDFStructure* owner, double value)
       : TPDFObject(owner, ObjKind::Numeric), value_(value) {}
   double value_;
+  bool exact_ = false;
 };
 
 class TPDFString final : public TPDFObject {

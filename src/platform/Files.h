@@ -1,7 +1,10 @@
 // File services. Everything that touches the file system goes through here.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestrel::platform {
 
@@ -12,5 +15,13 @@ bool WriteWholeFile(const std::string& path, const std::string& data);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Creates the file empty, or empties it when it exists; false on failure.
+bool CreateEmptyFile(const std::string& path);
+// Appends `data` at the end of the file (created when missing); `offset`
+// receives the position where the data starts. False on any failure.
+bool AppendToFile(const std::string& path, std::string_view data, uint64_t& offset);
+// Reads exactly `size` bytes starting at `offset`; false when the file
+// cannot be read or ends before that.
+bool ReadFileAt(const std::string& path, uint64_t offset, std::size_t size, std::string& out);
 
 }  // namespace kestrel::platform

@@ -62,4 +62,56 @@ bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
+bool CreateEmptyFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  return ::close(fd) == 0;
+}
+
+bool AppendToFile(const std::string& path, std::string_view data, uint64_t& offset) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok) offset = static_cast<uint64_t>(st.st_size);
+  std::size_t done = 0;
+  while (ok && done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool ReadFileAt(const std::string& path, uint64_t offset, std::size_t size, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  // The size is checked against the file first so that a bad count cannot
+  // make the buffer grow beyond what the file holds.
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            offset <= static_cast<uint64_t>(st.st_size) &&
+            size <= static_cast<uint64_t>(st.st_size) - offset;
+  std::string data;
+  if (ok) data.resize(size);
+  std::size_t done = 0;
+  while (ok && done < size) {
+    ssize_t n = ::pread(fd, data.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (ok) out.swap(data);
+  return ok;
+}
+
 }  // namespace kestrel::platform

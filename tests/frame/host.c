@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   }
   host_load_exports(find);
   host_run_checks();
-  dlclose(library);
+  /* The library stays loaded: its process-wide tables live as long as the
+   * process does. */
   return host_report();
 }

@@ -27,17 +27,17 @@ static int checks = 0;
 
 /* Every export the checks use. One function pointer per export, typed from
  * the public header, so calling conventions come from there too. */
-#define HOST_EXPORTS(X)                                                                    \
-  X(KestrelCreateLibrary)                                                                  \
-  X(KestrelReleaseLibrary)                                                                 \
-  X(KestrelCreateBuffer) X(KestrelAddToBuffer) X(KestrelReleaseBuffer)                     \
-      X(KestrelStringResultLength) X(KestrelLibraryVersion) X(KestrelDocumentCount)        \
-          X(KestrelNewDocument) X(KestrelGetDocumentID) X(KestrelSelectedDocument)         \
-              X(KestrelSelectDocument) X(KestrelRemoveDocument) X(KestrelLastErrorCode)    \
-                  X(KestrelSetInformation) X(KestrelGetInformation) X(KestrelToPDFUnicode) \
-                      X(KestrelPageCount) X(KestrelSelectedPage) X(KestrelPageWidth)       \
-                          X(KestrelPageHeight) X(KestrelSetCustomInformation)              \
-                              X(KestrelGetCustomInformation)
+#define HOST_EXPORTS(X)                                                                 \
+  X(KestrelCreateLibrary)                                                               \
+  X(KestrelReleaseLibrary)                                                              \
+  X(KestrelCreateBuffer)                                                                \
+  X(KestrelAddToBuffer) X(KestrelReleaseBuffer) X(KestrelStringResultLength)            \
+      X(KestrelLibraryVersion) X(KestrelDocumentCount) X(KestrelNewDocument)            \
+          X(KestrelGetDocumentID) X(KestrelSelectedDocument) X(KestrelSelectDocument)   \
+              X(KestrelRemoveDocument) X(KestrelLastErrorCode) X(KestrelSetInformation) \
+                  X(KestrelGetInformation) X(KestrelToPDFUnicode) X(KestrelPageCount)   \
+                      X(KestrelSelectedPage) X(KestrelPageWidth) X(KestrelPageHeight)   \
+                          X(KestrelSetCustomInformation) X(KestrelGetCustomInformation)
 #define HOST_POINTER(name) static __typeof__(&name) p##name;
 HOST_EXPORTS(HOST_POINTER)
 
@@ -97,8 +97,8 @@ static void host_run_checks(void) {
   CHECK(pKestrelAddToBuffer(b, buffer, "0123456789", 10) == 0);
   CHECK(pKestrelAddToBuffer(b, buffer, "x", 1) == 0);
   /* Another instance reads the handle as a plain string, not as the buffer. */
-  CHECK(pKestrelSetCustomInformation(c, "Key", buffer) == 1);
-  text = pKestrelGetCustomInformation(c, "Key");
+  CHECK(pKestrelSetCustomInformation(c, "Edition", buffer) == 1);
+  text = pKestrelGetCustomInformation(c, "Edition");
   CHECK(text != NULL && text[0] == 0 && pKestrelStringResultLength(c) == 0);
   CHECK(pKestrelReleaseBuffer(b, buffer) == 1);
   CHECK(pKestrelReleaseBuffer(b, buffer) == 0);

@@ -325,7 +325,7 @@ TEST(Pool, ObjectsHeldTwiceSurviveOneRelease) {
   TPDFArray* arr = pool.NewEmptyArray();
   arr->Add(pool.NewNumber(1));
   a->SetValueByName("X", arr);
-  b->SetValueByName("X", arr);  // both hold the same array now
+  b->CopyFrom(a);  // same pool: both hold the same array now
   d->SetValueByName("Y", arr);
   d->SetValueByName("Z", arr);  // held twice by one dictionary
   EXPECT_EQ(arr->HolderCount(), 4u);
@@ -335,13 +335,29 @@ TEST(Pool, ObjectsHeldTwiceSurviveOneRelease) {
   d->Release();
   b->Release();
   // The array, its number and the dictionaries are gone; the keys are
-  // shared names made by SetValueByName (one "X" per dictionary, "Y", "Z")
-  // and stay until the pool is reset.
-  EXPECT_EQ(pool.ObjectCount(), 4);
+  // shared names made by SetValueByName ("X", "Y", "Z") and stay until the
+  // pool is reset.
+  EXPECT_EQ(pool.ObjectCount(), 3);
   pool.Reset();
   EXPECT_EQ(pool.ObjectCount(), 0);
   EXPECT_EQ(pool.Precision(), 4);
   EXPECT_EQ(pool.PrecisionPattern(), "0.0000");
+}
+
+TEST(Dictionary, CopyFromAnotherPoolGoesThroughText) {
+  TPDFStructure source, target;
+  TPDFDictionary* from = source.NewDictionary();
+  from->SetValueByName("Pi", source.NewNumber(3.14159265));
+  from->SetValueByName("Ref", source.NewReference(5, 0));
+  TPDFDictionary* to = target.NewDictionary();
+  to->SetValueByName("Old", target.NewNumber(1));
+  to->CopyFrom(from);
+  // Numbers pass through their written form (four decimals here).
+  EXPECT_EQ(to->Serialize(), "<<\n/Pi 3.1415\n/Ref 5 0 R\n>>\n");
+  for (const auto& e : to->Entries()) EXPECT_EQ(e.Value->Owner, &target);
+  const int count = target.ObjectCount();
+  to->CopyFrom(to);  // itself: nothing changes
+  EXPECT_EQ(target.ObjectCount(), count);
 }
 
 TEST(Pool, StreamKeepsItsDictionaryAlive) {
@@ -435,6 +451,45 @@ TEST(NameTree, TreesWithKidsReadAsEmpty) {
   EXPECT_EQ(tree.Find("a"), nullptr);
   tree.Add("a", pool.NewReference(1, 0));
   EXPECT_EQ(root->Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Stream, SetDataCompressesOrStoresPlainAndKeepsLengthTrue) {
+  TPDFStructure pool;
+  TPDFStream* s = pool.NewStream("");
+  s->Dictionary()->SetValueByName("Filter", pool.NewName("LZWDecode"));
+  const Bytes content(2000, 'q');
+  s->SetData(content, true);
+  EXPECT_EQ(s->Dictionary()->GetText("Filter"), "FlateDecode");
+  EXPECT_LT(s->RawData().size(), content.size());
+  EXPECT_EQ(s->Dictionary()->GetInteger("Length", -1), static_cast<int>(s->RawData().size()));
+  EXPECT_EQ(s->DecodedData(), content);
+  s->SetData("plain", false);
+  EXPECT_EQ(s->Dictionary()->IndexOf("Filter"), -1);
+  EXPECT_EQ(s->RawData(), "plain");
+  EXPECT_EQ(s->Dictionary()->GetInteger("Length", -1), 5);
+  EXPECT_FALSE(s->LoadFromFile("/no/such/file", true));
+  EXPECT_EQ(s->RawData(), "plain");
+  s->SetData("", true);
+  EXPECT_EQ(s->Dictionary()->IndexOf("Filter"), -1);
+  EXPECT_EQ(s->Dictionary()->GetInteger("Length", -1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NumberFormat, NumbersReadFromTextKeepTheirDigits) {
+  TPDFStructure pool;
+  TPDFObject* parsed = pool.Parse("[ 0.000123456 1.23456789 -612.5 7 ]");
+  ASSERT_NE(parsed, nullptr);
+  EXPECT_EQ(parsed->Serialize(), "[ 0.000123456 1.23456789 -612.5 7 ]");
+  // A value the library sets is written at the pool's precision again.
+  parsed->AsArray()->Item(1)->AsNumeric()->SetValue(1.23456789);
+  EXPECT_EQ(parsed->Serialize(), "[ 0.000123456 1.2345 -612.5 7 ]");
 }
 
 }  // namespace

@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
   check_import_library();
   check_platform(argv[1]);
   host_run_checks();
-  FreeLibrary(library);
+  /* The library stays loaded: its process-wide tables live as long as the
+   * process does. */
   return host_report();
 }

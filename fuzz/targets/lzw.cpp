@@ -1,0 +1,19 @@
+// LZW-decodes arbitrary bytes; the first byte picks the code width rule.
+#include <cstdlib>
+#include <string_view>
+
+#include "../FuzzTarget.h"
+#include "objects/LZW.h"
+
+namespace {
+// Small enough to keep every run quick, large enough for real streams.
+constexpr std::size_t kOutputCap = std::size_t{16} << 20;
+}  // namespace
+
+KESTREL_FUZZ_TARGET(lzw) {
+  if (size == 0) return 0;
+  const std::string_view codes(reinterpret_cast<const char*>(data + 1), size - 1);
+  const kestrel::Bytes decoded = kestrel::LZWDecode(codes, (data[0] & 1) != 0, kOutputCap);
+  if (decoded.size() > kOutputCap) std::abort();
+  return 0;
+}

@@ -1,0 +1,573 @@
+#include "document/Document.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "Limits.h"
+#include "document/Digest.h"
+#include "document/PdfDate.h"
+#include "document/TextConvert.h"
+#include "objects/Parser.h"
+#include "pages/PageTree.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+
+namespace kestrel {
+
+namespace {
+
+// Unloaded texts longer than this go to the swap file when one is set.
+constexpr std::size_t kSwapThreshold = 1024;
+
+uint64_t NumberKey(int32_t number, int32_t generation) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32) |
+         static_cast<uint32_t>(generation);
+}
+
+void AppendInt32LE(Bytes& out, int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+int32_t ReadInt32LE(const Bytes& in, std::size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<uint32_t>(static_cast<uint8_t>(in[at + static_cast<std::size_t>(i)]))
+         << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+Bytes ObjectHeaderText(int32_t number, int32_t generation) {
+  return std::to_string(number) + " " + std::to_string(generation) + " obj";
+}
+
+// Resets a flag and a counter when a load ends, however it ends.
+class LoadScope {
+ public:
+  LoadScope(bool& flag, int& depth) : flag_(flag), depth_(depth) {
+    flag_ = true;
+    ++depth_;
+  }
+  ~LoadScope() {
+    flag_ = false;
+    --depth_;
+  }
+  LoadScope(const LoadScope&) = delete;
+  LoadScope& operator=(const LoadScope&) = delete;
+
+ private:
+  bool& flag_;
+  int& depth_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- indirect objects
+
+TPDFObject* TPDFIndObj::GetObject() {
+  if (Loaded) return Obj;
+  if (loading_ || Document->loadDepth_ >= limits::kMaxNestedObjectLoads) return nullptr;
+  Load();
+  return Obj;
+}
+
+void TPDFIndObj::DropParsed() {
+  if (!Loaded || loading_ || Unloaded) return;
+  if (!Compressed && SourceLength <= 0) return;  // made in memory: nothing to read back
+  Loaded = false;
+  if (Obj) {
+    Obj->Release();
+    Obj = nullptr;
+  }
+}
+
+void TPDFIndObj::Load() {
+  if (Loaded || loading_) return;
+  LoadScope scope(loading_, Document->loadDepth_);
+  Loaded = true;
+  TPDFStructure& pool = Document->pool_;
+  const Bytes text = RawText();
+  const ObjectHeader header = ReadObjectHeader(text);
+  TPDFObject* result = nullptr;
+  if (header.Matches(Number, Generation)) {
+    result = pool.Parse(header.Body);
+    if (TPDFDictionary* dict = result ? result->AsDictionary() : nullptr) {
+      TPDFDocument* document = Document;
+      const ReferenceLookup lookup = [document](int32_t number,
+                                                int32_t generation) -> const TPDFObject* {
+        return document->ResolveIndirect(number, generation);
+      };
+      if (const auto span = LocateStreamBody(header.Body, *dict, lookup)) {
+        TPDFStream* stream = pool.NewStream(Bytes(span->DataIn(header.Body)));
+        stream->SetDictionary(dict);
+        // "Length" tells the bytes actually taken, whatever the file said.
+        TPDFDocument::ReplaceValue(dict, "Length",
+                                   pool.NewNumber(static_cast<double>(span->Length)));
+        result = stream;
+      }
+    }
+  }
+  if (!result) result = pool.NewNull();
+  result->IsIndirect = true;
+  result->IndirectNumber = Number;
+  result->IndirectGeneration = Generation;
+  Obj = result;
+}
+
+Bytes TPDFIndObj::ObjectText() {
+  Bytes out = ObjectHeaderText(Number, Generation);
+  out += '\n';
+  if (TPDFObject* obj = GetObject())
+    obj->SerializeTo(out);
+  else
+    out += "null";
+  if (out.back() != '\n') out += '\n';
+  out += "endobj\n";
+  return out;
+}
+
+void TPDFIndObj::Unload() {
+  if (!Loaded || loading_) return;
+  Bytes text = ObjectText();
+  Loaded = false;
+  Unloaded = true;
+  if (Obj) {
+    Obj->Release();
+    Obj = nullptr;
+  }
+  if (Document->objectStream_.Number == Number) Document->objectStream_ = {};
+  SwapText = std::move(text);
+  InSwapFile = false;
+  if (SwapText.size() > kSwapThreshold && Document->WriteSwapRecord(Number, SwapText, SwapOffset)) {
+    Bytes().swap(SwapText);
+    InSwapFile = true;
+  }
+}
+
+Bytes TPDFIndObj::RawText() {
+  if (Unloaded) {
+    if (!InSwapFile) return SwapText;
+    Bytes text;
+    if (Document->ReadSwapRecord(Number, SwapOffset, text)) return text;
+    return {};
+  }
+  if (Compressed) return Document->CompressedObjectText(*this);
+  const Bytes& source = Document->SourceText;
+  if (SourceOffset < 0 || SourceLength <= 0 ||
+      static_cast<std::size_t>(SourceOffset) >= source.size())
+    return {};
+  return source.substr(static_cast<std::size_t>(SourceOffset),
+                       static_cast<std::size_t>(SourceLength));
+}
+
+// ---------------------------------------------------------------- document
+
+TPDFDocument::TPDFDocument()
+    : Id(NewHandleValue()), pageTree_(std::make_unique<TPDFPageTree>(this)) {
+  InstallPoolHooks();
+  Trailer = pool_.NewDictionary();
+}
+
+TPDFDocument::~TPDFDocument() {
+  pageTree_.reset();
+  if (!swapFileName_.empty() && platform::FileExists(swapFileName_))
+    platform::RemoveFile(swapFileName_);
+}
+
+void TPDFDocument::InstallPoolHooks() {
+  pool_.ResolveReference = [this](int32_t number, int32_t generation) {
+    return ResolveIndirect(number, generation);
+  };
+  pool_.AssignNumber = [this](TPDFObject* obj) -> std::pair<int32_t, int32_t> {
+    if (TPDFIndObj* entry = AddIndirect(obj)) return {entry->Number, entry->Generation};
+    return {0, 0};
+  };
+  pool_.OnFlaggedDestroy = [this](TPDFObject* obj) { ObjectHandles.Forget(obj); };
+}
+
+void TPDFDocument::ResetDocument() {
+  pageTree_ = std::make_unique<TPDFPageTree>(this);
+  ObjectHandles.Clear();
+  pool_.Reset();
+  indirect_.clear();
+  std::vector<TPDFIndObj*>().swap(byNumber_);
+  otherNumbers_.clear();
+  highest_ = 0;
+  Bytes().swap(SourceText);
+  Trailer = pool_.NewDictionary();
+  Encryption = {};
+  Linearized = false;
+  objectStream_ = {};
+  // Records of the objects just dropped are of no further use.
+  if (!swapFileName_.empty()) platform::CreateEmptyFile(swapFileName_);
+  SwapReadPosition = 0;
+}
+
+bool TPDFDocument::InitNewDocument() {
+  ResetDocument();
+  Version = "1.4";
+  TPDFStructure& pool = pool_;
+  TPDFDictionary* info = pool.NewDictionary();
+  TPDFDictionary* catalog = pool.NewDictionary();
+  TPDFDictionary* root = pool.NewDictionary();
+  TPDFDictionary* page = pool.NewDictionary();
+  TPDFDictionary* resources = pool.NewDictionary();
+
+  const TPDFIndObj* rootEntry = AddIndirect(root);
+  const std::vector<int32_t> box{0, 0, 612, 792};
+  page->SetValueByName("Type", pool.SharedName("Page"));
+  page->SetValueByName("Parent", pool.NewReference(rootEntry->Number, rootEntry->Generation));
+  page->SetValueByName("MediaBox", pool.NewNumberArray(box, 3));
+  page->SetValueByName("CropBox", pool.NewNumberArray(box, 3));
+  page->SetValueByName("Resources", resources);
+  TPDFArray* procSet = pool.NewEmptyArray();
+  for (const char* name : {"PDF", "Text", "ImageB", "ImageC", "ImageI"})
+    procSet->Add(pool.SharedName(name));
+  resources->SetValueByName("ProcSet", procSet);
+
+  root->SetValueByName("Type", pool.SharedName("Pages"));
+  root->SetValueByName("Count", pool.NewNumber(1));
+  TPDFArray* kids = pool.NewEmptyArray();
+  kids->Add(MakeReference(page));
+  root->SetValueByName("Kids", kids);
+
+  catalog->SetValueByName("Type", pool.SharedName("Catalog"));
+  catalog->SetValueByName("Pages", pool.NewReference(rootEntry->Number, rootEntry->Generation));
+  Trailer->SetValueByName("Root", MakeReference(catalog));
+  Trailer->SetValueByName("Info", MakeReference(info));
+
+  MakeFileIdentifier();
+  pageTree_->Build();
+  return true;
+}
+
+void TPDFDocument::MakeFileIdentifier() {
+  // The moment as a day count with its fraction, in up to 15 significant
+  // digits, so that the text changes from one moment to the next.
+  char moment[64];
+  std::snprintf(moment, sizeof moment, "%.15g", platform::LocalSerialDateNow());
+  const Bytes digest = MD5Bytes(moment);
+  TPDFArray* id = pool_.NewEmptyArray();
+  id->Add(pool_.NewString(digest, TPDFString::Hex));
+  id->Add(pool_.NewString(digest, TPDFString::Hex));
+  ReplaceValue(Trailer, "ID", id);
+}
+
+Bytes TPDFDocument::NowAsPdfDate() const {
+  return PdfDateNow();
+}
+
+void TPDFDocument::IndexEntry(TPDFIndObj* entry) {
+  const auto number = static_cast<std::size_t>(entry->Number);
+  // The table may reach up to four slots an object (plus a margin), so a
+  // file naming one huge object number cannot make it large.
+  const bool dense = number < byNumber_.size() || number <= 4 * indirect_.size() + 65536;
+  if (dense && number >= byNumber_.size())
+    byNumber_.resize(std::max(number + 1, byNumber_.size() + byNumber_.size() / 2), nullptr);
+  if (dense && !byNumber_[number]) {
+    byNumber_[number] = entry;
+  } else if (!dense || byNumber_[number]->Generation != entry->Generation) {
+    otherNumbers_.try_emplace(NumberKey(entry->Number, entry->Generation), entry);
+  }
+  if (entry->Number > highest_) highest_ = entry->Number;
+}
+
+TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* obj) {
+  if (!obj || obj->Owner != &pool_ || highest_ >= limits::kMaxObjectNumber) return nullptr;
+  TPDFObject* size = Trailer->GetValue("Size");
+  if (!size || !size->AsNumeric()) ReplaceValue(Trailer, "Size", pool_.NewNumber(1));
+  const int32_t number = highest_ + 1;
+  auto entry = std::make_unique<TPDFIndObj>(this, number, 0);
+  entry->Obj = obj;
+  entry->Loaded = true;
+  obj->IsIndirect = true;
+  obj->IndirectNumber = number;
+  obj->IndirectGeneration = 0;
+  TPDFIndObj* added = entry.get();
+  indirect_.push_back(std::move(entry));
+  IndexEntry(added);
+  Trailer->GetValue("Size")->AsNumeric()->SetValue(static_cast<double>(number) + 1);
+  return added;
+}
+
+TPDFIndRef* TPDFDocument::MakeReference(TPDFObject* obj) {
+  const TPDFIndObj* entry = AddIndirect(obj);
+  if (!entry) return nullptr;
+  return pool_.NewReference(entry->Number, entry->Generation);
+}
+
+TPDFIndObj* TPDFDocument::AddUnloaded(int32_t number, int32_t generation) {
+  if (number < 1 || number > limits::kMaxObjectNumber || generation < 0) return nullptr;
+  indirect_.push_back(std::make_unique<TPDFIndObj>(this, number, generation));
+  TPDFIndObj* added = indirect_.back().get();
+  IndexEntry(added);
+  return added;
+}
+
+TPDFIndObj* TPDFDocument::FindIndirect(int32_t number, int32_t generation) const {
+  if (number >= 0 && static_cast<std::size_t>(number) < byNumber_.size()) {
+    TPDFIndObj* entry = byNumber_[static_cast<std::size_t>(number)];
+    if (entry && entry->Generation == generation) return entry;
+  }
+  if (otherNumbers_.empty()) return nullptr;
+  auto it = otherNumbers_.find(NumberKey(number, generation));
+  return it == otherNumbers_.end() ? nullptr : it->second;
+}
+
+TPDFObject* TPDFDocument::ResolveIndirect(int32_t number, int32_t generation) {
+  TPDFIndObj* entry = FindIndirect(number, generation);
+  return entry ? entry->GetObject() : nullptr;
+}
+
+void TPDFDocument::ReplaceValue(TPDFDictionary* dict, std::string_view key, TPDFObject* value) {
+  if (!dict || !value) return;
+  TPDFObject* old = dict->GetValue(key);
+  dict->SetValueByName(key, value);
+  // An indirect object placed directly in the dictionary is still owned by
+  // its table entry and must stay.
+  if (old && old != value && !old->IsIndirect) old->Release();
+}
+
+namespace {
+
+void RemoveEntry(TPDFDictionary* dict, std::string_view key) {
+  TPDFObject* old = dict->GetValue(key);
+  if (!old) return;
+  dict->RemoveKey(key);
+  if (!old->IsIndirect) old->Release();
+}
+
+TPDFDictionary* DictionaryUnder(TPDFDictionary* dict, std::string_view key) {
+  if (!dict) return nullptr;
+  TPDFObject* value = dict->GetValue(key, true);
+  return value ? value->AsDictionary() : nullptr;
+}
+
+// The text of a string, or the decoded data of a stream; empty otherwise.
+Bytes TextOf(TPDFObject* value) {
+  if (!value) return {};
+  if (const TPDFString* s = value->AsString()) return s->Value();
+  if (const TPDFStream* s = value->AsStream()) return s->DecodedData();
+  return {};
+}
+
+}  // namespace
+
+TPDFDictionary* TPDFDocument::ExistingCatalog() {
+  return DictionaryUnder(Trailer, "Root");
+}
+
+TPDFDictionary* TPDFDocument::ExistingInfo() {
+  return DictionaryUnder(Trailer, "Info");
+}
+
+TPDFDictionary* TPDFDocument::Catalog() {
+  if (TPDFDictionary* catalog = ExistingCatalog()) return catalog;
+  TPDFDictionary* catalog = pool_.NewDictionary();
+  ReplaceValue(Trailer, "Root", MakeReference(catalog));
+  return catalog;
+}
+
+TPDFDictionary* TPDFDocument::InfoDictionary() {
+  if (TPDFDictionary* info = ExistingInfo()) return info;
+  TPDFDictionary* info = pool_.NewDictionary();
+  ReplaceValue(Trailer, "Info", MakeReference(info));
+  return info;
+}
+
+TPDFDictionary* TPDFDocument::PagesRoot() {
+  return DictionaryUnder(ExistingCatalog(), "Pages");
+}
+
+int32_t TPDFDocument::PageCount() {
+  return pageTree_->PageCount();
+}
+
+Bytes TPDFDocument::GetInfo(std::string_view key) {
+  TPDFDictionary* info = ExistingInfo();
+  if (!info) return {};
+  return PdfTextToHost(TextOf(info->GetValue(key, true)));
+}
+
+namespace {
+
+// Stores `text` under `key` as a string: an existing string takes the new
+// bytes, a stream is emptied and replaced by a new string, anything else is
+// replaced by a new string.
+void StoreString(TPDFDictionary* dict, std::string_view key, std::string_view text) {
+  TPDFObject* present = dict->GetValue(key, true);
+  if (present) {
+    if (TPDFString* s = present->AsString()) {
+      s->SetValue(text);
+      return;
+    }
+    if (TPDFStream* s = present->AsStream()) s->SetRawData({});
+  }
+  TPDFDocument::ReplaceValue(dict, key, dict->Owner->NewString(text));
+}
+
+}  // namespace
+
+void TPDFDocument::SetInfo(std::string_view key, std::string_view value) {
+  if (Encrypted()) return;
+  TPDFDictionary* info = InfoDictionary();
+  if (value.empty()) {
+    RemoveEntry(info, key);
+    return;
+  }
+  StoreString(info, key, HostToPdfText(value));
+}
+
+Bytes TPDFDocument::GetCatalogText(std::string_view key) {
+  TPDFDictionary* catalog = ExistingCatalog();
+  if (!catalog) return {};
+  return TextOf(catalog->GetValue(key, true));
+}
+
+void TPDFDocument::SetCatalogEntry(std::string_view key, std::string_view value, int kind) {
+  if (Encrypted()) return;
+  TPDFDictionary* catalog = Catalog();
+  if (value.empty()) {
+    RemoveEntry(catalog, key);
+    return;
+  }
+  if (kind != 1 && kind != 2) {
+    StoreString(catalog, key, value);
+    return;
+  }
+  const bool compress = kind == 2;
+  TPDFObject* present = catalog->GetValue(key, true);
+  if (TPDFStream* stream = present ? present->AsStream() : nullptr) {
+    stream->SetData(value, compress);
+    return;
+  }
+  TPDFStream* stream = pool_.NewStream({});
+  stream->SetData(value, compress);
+  ReplaceValue(catalog, key, MakeReference(stream));
+}
+
+void TPDFDocument::SetVersion(std::string_view text) {
+  Version.assign(text);
+  VersionSet = true;
+}
+
+namespace {
+
+// The number a version "d.d" stands for (1.4 -> 14); 0 when it has another
+// form.
+int VersionNumber(std::string_view text) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.size() != 3 || text[1] != '.' || !digit(text[0]) || !digit(text[2])) return 0;
+  return (text[0] - '0') * 10 + (text[2] - '0');
+}
+
+}  // namespace
+
+void TPDFDocument::RaiseVersion(std::string_view text) {
+  const int wanted = VersionNumber(text);
+  if (wanted > 0 && VersionNumber(Version) < wanted) SetVersion(text);
+}
+
+// ---------------------------------------------------------------- swap file
+
+bool TPDFDocument::SetSwapFile(const std::string& path) {
+  if (!swapFileName_.empty()) {
+    for (const auto& entry : indirect_) {
+      if (!entry->InSwapFile) continue;
+      Bytes text;
+      if (ReadSwapRecord(entry->Number, entry->SwapOffset, text)) entry->SwapText = std::move(text);
+      entry->InSwapFile = false;
+    }
+    platform::RemoveFile(swapFileName_);
+    swapFileName_.clear();
+  }
+  SwapReadPosition = 0;
+  if (path.empty()) return false;
+  if (platform::FileExists(path)) platform::RemoveFile(path);
+  if (platform::FileExists(path) || !platform::CreateEmptyFile(path)) return false;
+  swapFileName_ = path;
+  return true;
+}
+
+bool TPDFDocument::WriteSwapRecord(int32_t number, std::string_view text, uint64_t& offset) {
+  if (swapFileName_.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+  Bytes record;
+  record.reserve(text.size() + 8);
+  AppendInt32LE(record, number);
+  AppendInt32LE(record, static_cast<int32_t>(text.size()));
+  record.append(text);
+  return platform::AppendToFile(swapFileName_, record, offset);
+}
+
+bool TPDFDocument::ReadSwapRecord(int32_t number, uint64_t offset, Bytes& text) {
+  if (swapFileName_.empty()) return false;
+  Bytes head;
+  if (!platform::ReadFileAt(swapFileName_, offset, 8, head)) return false;
+  const int32_t count = ReadInt32LE(head, 4);
+  if (ReadInt32LE(head, 0) != number || count < 0) return false;
+  if (!platform::ReadFileAt(swapFileName_, offset + 8, static_cast<std::size_t>(count), text))
+    return false;
+  SwapReadPosition = offset + 8 + static_cast<uint64_t>(count);
+  return true;
+}
+
+// ---------------------------------------------------------------- object streams
+
+Bytes TPDFDocument::CompressedObjectText(const TPDFIndObj& entry) {
+  const Bytes header = ObjectHeaderText(entry.Number, entry.Generation);
+  const Bytes fallback = header + "\rnull\rendobj";
+  ObjectStreamCache& cache = objectStream_;
+  if (cache.Number != entry.ContainerNumber || entry.ContainerNumber <= 0) {
+    cache = {};
+    TPDFIndObj* holder = FindIndirect(entry.ContainerNumber, 0);
+    const bool wasLoaded = holder && holder->Loaded;
+    TPDFObject* obj = ResolveIndirect(entry.ContainerNumber, 0);
+    const TPDFStream* container = obj ? obj->AsStream() : nullptr;
+    if (!container || container->Dictionary()->TypeName() != "ObjStm") return fallback;
+    const int32_t first = container->Dictionary()->GetInteger("First", 0);
+    const int32_t count = container->Dictionary()->GetInteger("N", 0);
+    if (first <= 0 || count <= 0) return fallback;
+    Bytes data = container->DecodedData();
+    // The decoded data is all that is needed from here on: a container that
+    // was loaded only for this is let go again.
+    if (!wasLoaded && holder) holder->DropParsed();
+    // The table of numbers and offsets is parsed in a pool of its own so
+    // that it leaves nothing behind in the document.
+    TPDFStructure scratch;
+    const Bytes tableText =
+        "[ " + data.substr(0, std::min<std::size_t>(data.size(), static_cast<std::size_t>(first))) +
+        " ]";
+    const TPDFObject* parsed = scratch.Parse(tableText);
+    const TPDFArray* items = parsed ? parsed->AsArray() : nullptr;
+    if (!items || items->Count() / 2 < count) return fallback;
+    std::vector<std::pair<double, double>> table;
+    table.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const TPDFNumeric* number = items->Item(2 * i)->AsNumeric();
+      const TPDFNumeric* offset = items->Item(2 * i + 1)->AsNumeric();
+      table.emplace_back(number ? number->Value() : -1, offset ? offset->Value() : -1);
+    }
+    cache.Number = entry.ContainerNumber;
+    cache.Data = std::move(data);
+    cache.Table = std::move(table);
+    cache.First = first;
+  }
+  const int32_t index = entry.IndexInContainer;
+  if (index < 0 || static_cast<std::size_t>(index) >= cache.Table.size()) return fallback;
+  const auto [number, offset] = cache.Table[static_cast<std::size_t>(index)];
+  if (number != entry.Number || offset < 0) return fallback;
+  const double size = static_cast<double>(cache.Data.size());
+  const double start = static_cast<double>(cache.First) + offset;
+  double end = size;
+  if (static_cast<std::size_t>(index) + 1 < cache.Table.size()) {
+    const double nextOffset = cache.Table[static_cast<std::size_t>(index) + 1].second;
+    if (nextOffset >= 0) end = std::min(size, static_cast<double>(cache.First) + nextOffset);
+  }
+  if (start > size || end < start) return fallback;
+  return header + "\r" +
+         cache.Data.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}  // namespace kestrel

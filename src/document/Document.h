@@ -1,0 +1,246 @@
+// One open PDF document: its object pool, the table of indirect objects, the
+// trailer with the catalog and the information dictionary, the PDF version
+// and the page tree.
+//
+// Objects of a loaded file stay as text until first used (TPDFIndObj) and
+// can be turned back into text again (Unload), optionally moved to a swap
+// file, to save memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "frame/Handles.h"
+#include "objects/Structure.h"
+
+namespace kestrel {
+
+class TPDFDocument;
+class TPDFFont;
+class TPDFImage;
+class TPDFPageTree;
+
+// One indirect object of a document.
+class TPDFIndObj {
+ public:
+  TPDFIndObj(TPDFDocument* document, int32_t number, int32_t generation)
+      : Document(document), Number(number), Generation(generation) {}
+  TPDFIndObj(const TPDFIndObj&) = delete;
+  TPDFIndObj& operator=(const TPDFIndObj&) = delete;
+
+  // The object, loaded first when it is not. Nothing while the object is
+  // being loaded (a reference back to itself from inside its own text) or
+  // when too many loads are already nested.
+  TPDFObject* GetObject();
+  // Parses the object from its text (RawText). Never fails as a whole: a
+  // header that does not name this object, a missing "obj" or text that
+  // does not parse give the null object.
+  void Load();
+  // The object as written to a file: "<n> <g> obj", a line feed, the
+  // serialization, a line feed unless it already ends with one, "endobj"
+  // and a line feed.
+  Bytes ObjectText();
+  // Turns the object back into text (kept in memory, or in the document's
+  // swap file when it is longer than 1024 bytes and a swap file is set) and
+  // releases the parsed object.
+  void Unload();
+  // Lets go of the parsed form of an object that was loaded only to be read
+  // (its text in the file or object stream is still there): the object is
+  // parsed again when next used. Nothing for objects made or changed in
+  // memory, unloaded ones, or one being loaded.
+  void DropParsed();
+  // The object's text: from the swap file or memory when it was unloaded,
+  // cut out of its object stream when it lies in one, otherwise its bytes in
+  // the loaded file. Empty for an object made in memory and never unloaded.
+  Bytes RawText();
+
+  TPDFDocument* Document;
+  int32_t Number;
+  int32_t Generation;
+  bool Loaded = false;
+  TPDFObject* Obj = nullptr;
+  int32_t SourceOffset = 0;
+  int32_t SourceLength = 0;
+  uint8_t CryptState = 0;
+  bool Unloaded = false;
+  Bytes SwapText;
+  bool InSwapFile = false;
+  // Where the object's latest record starts in the swap file.
+  uint64_t SwapOffset = 0;
+  bool Compressed = false;
+  int32_t ContainerNumber = 0;
+  int32_t IndexInContainer = 0;
+
+ private:
+  bool loading_ = false;
+};
+
+// What the document knows about its encryption. Only the parts that other
+// code already asks about are here; the security handler fills them in.
+struct TPDFEncryptionState {
+  // The trailer has an "Encrypt" entry.
+  bool Present = false;
+  // Version of the supported handler in use; 0 when not encrypted.
+  int32_t Version = 0;
+  // "!" followed by the last accepted password; empty when none was.
+  Bytes RememberedPassword;
+};
+
+class TPDFDocument {
+ public:
+  TPDFDocument();
+  ~TPDFDocument();
+  TPDFDocument(const TPDFDocument&) = delete;
+  TPDFDocument& operator=(const TPDFDocument&) = delete;
+
+  // Host-visible identifier, unique for the life of the process.
+  int32_t Id;
+
+  TPDFStructure& Pool() { return pool_; }
+  TPDFPageTree* PageTree() { return pageTree_.get(); }
+
+  // ---- building
+  // Empties the document: pool, trailer, indirect objects, source text,
+  // page tree, encryption state and object identifiers.
+  void ResetDocument();
+  // Resets, then builds a new one-page document: objects 1 to 4 are the
+  // page tree root, the page, the catalog and the information dictionary;
+  // the trailer holds "Size" 5, "Root", "Info" and a file identifier;
+  // page 1 is selected. Always true.
+  bool InitNewDocument();
+  // Puts a new file identifier in the trailer: "ID" holds twice the same
+  // hexadecimal string, the MD5 digest of the present moment.
+  void MakeFileIdentifier();
+  // The current local time in the PDF date form.
+  Bytes NowAsPdfDate() const;
+
+  // ---- indirect objects
+  // In the order they were added (loaded files: file order first).
+  const std::vector<std::unique_ptr<TPDFIndObj>>& IndirectObjects() const { return indirect_; }
+  // Makes `obj` a new indirect object numbered one above the highest number
+  // in use, generation 0, and keeps the trailer's "Size" one above that.
+  // Each call makes a new indirect object. Nothing for an object of another
+  // pool or when the numbers are used up.
+  TPDFIndObj* AddIndirect(TPDFObject* obj);
+  // AddIndirect and a new reference to the object; nothing on failure.
+  TPDFIndRef* MakeReference(TPDFObject* obj);
+  // Appends an entry for an object that is still text (used when a file is
+  // loaded); it is parsed on first use.
+  TPDFIndObj* AddUnloaded(int32_t number, int32_t generation);
+  // The entry with exactly that number and generation (the first one added
+  // when several share them), or nothing.
+  TPDFIndObj* FindIndirect(int32_t number, int32_t generation) const;
+  // The object an indirect reference names, loaded when needed.
+  TPDFObject* ResolveIndirect(int32_t number, int32_t generation);
+  int32_t HighestNumber() const { return highest_; }
+
+  // ---- trailer, catalog, information
+  TPDFDictionary* Trailer = nullptr;
+  // The dictionary under "Root" / "Info"; made (indirect) when missing.
+  TPDFDictionary* Catalog();
+  TPDFDictionary* InfoDictionary();
+  // The dictionary under "Pages" in the catalog, or nothing. Makes nothing.
+  TPDFDictionary* PagesRoot();
+  int32_t PageCount();
+
+  // Information entries, converted between host text and PDF text. An
+  // empty value removes the entry. Setting does nothing on an encrypted
+  // document.
+  Bytes GetInfo(std::string_view key);
+  void SetInfo(std::string_view key, std::string_view value);
+  // Catalog entries without text conversion. Kind 0 stores a string, kinds
+  // 1 and 2 the data of a stream (2 Flate-compressed). An empty value
+  // removes the entry; nothing happens on an encrypted document.
+  Bytes GetCatalogText(std::string_view key);
+  void SetCatalogEntry(std::string_view key, std::string_view value, int kind);
+
+  Bytes Version = "1.4";
+  bool VersionSet = false;
+  void SetVersion(std::string_view text);
+  // Raises the version to `text` ("x.y") when it is higher than the
+  // present one; never lowers it.
+  void RaiseVersion(std::string_view text);
+
+  // Puts `value` under `key` and gives the value it replaces back to the
+  // pool (unless that is an indirect object, which its table entry owns).
+  // Nothing happens when `value` is nothing.
+  static void ReplaceValue(TPDFDictionary* dict, std::string_view key, TPDFObject* value);
+
+  // ---- state read and written by other parts
+  Bytes SourceText;
+  int32_t ResourceCounter = 0;
+  bool Linearized = false;
+  bool FillColorSet = false;
+  // How scripts are stored: 0 literal string, 1 stream, 2 compressed
+  // stream.
+  int32_t JavaScriptMode = 0;
+  // Whether images and embedded font programs added from now on are
+  // Flate-compressed.
+  bool CompressImages = false;
+  bool CompressFonts = false;
+  // The first image and font resource of the document. The document keeps
+  // no image or font resources yet, so there are none.
+  TPDFImage* FirstImage() const { return nullptr; }
+  TPDFFont* FirstFont() const { return nullptr; }
+  TPDFEncryptionState Encryption;
+  bool Encrypted() const { return Encryption.Version != 0; }
+  bool PasswordKnown() const { return !Encryption.RememberedPassword.empty(); }
+
+  // Identifiers of PDF objects handed to the host; an object loses its
+  // identifier when it is freed.
+  THandleRegistry<TPDFObject> ObjectHandles;
+
+  // ---- swap file
+  // Makes `path` the swap file: an existing file is deleted and an empty
+  // one created. False (and no swap file) when that fails. Texts already in
+  // a previous swap file are brought back into memory first.
+  bool SetSwapFile(const std::string& path);
+  const Bytes& SwapFileName() const { return swapFileName_; }
+  // Where the last swap read ended.
+  uint64_t SwapReadPosition = 0;
+  // Appends a record (int32 number, int32 byte count, the bytes; little
+  // endian) and gives the record's position. False without a swap file.
+  bool WriteSwapRecord(int32_t number, std::string_view text, uint64_t& offset);
+  // Reads the record of object `number` at `offset`; false when the record
+  // there is not that object's.
+  bool ReadSwapRecord(int32_t number, uint64_t offset, Bytes& text);
+
+ private:
+  friend class TPDFIndObj;
+  void InstallPoolHooks();
+  void IndexEntry(TPDFIndObj* entry);
+  // The text of an object inside an object stream.
+  Bytes CompressedObjectText(const TPDFIndObj& entry);
+  // The catalog or nothing, without making one.
+  TPDFDictionary* ExistingCatalog();
+  TPDFDictionary* ExistingInfo();
+
+  TPDFStructure pool_;
+  std::vector<std::unique_ptr<TPDFIndObj>> indirect_;
+  // Lookup by number: a table indexed by object number holding the first
+  // entry added with that number, while numbers stay dense enough for it
+  // (8 bytes a number); other entries (another generation of a number
+  // already there, or numbers far beyond the objects there are) in a map.
+  std::vector<TPDFIndObj*> byNumber_;
+  std::unordered_map<uint64_t, TPDFIndObj*> otherNumbers_;
+  int32_t highest_ = 0;
+  int loadDepth_ = 0;
+  std::unique_ptr<TPDFPageTree> pageTree_;
+  Bytes swapFileName_;
+
+  // The last object stream read, decoded, with its table of object numbers
+  // and offsets, so that loading its objects one after another does not
+  // decode it again each time.
+  struct ObjectStreamCache {
+    int32_t Number = -1;
+    Bytes Data;
+    std::vector<std::pair<double, double>> Table;  // (number, offset)
+    int64_t First = 0;
+  } objectStream_;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,215 @@
+#include "document/Load.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Limits.h"
+#include "document/Document.h"
+#include "document/XRef.h"
+#include "objects/Parser.h"
+#include "pages/PageTree.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::size_t kHeaderWindow = 1024;
+
+// The run of digits and "." at the start of `text` (at most `limit` bytes);
+// false when it is empty or holds more than one ".".
+bool VersionRun(std::string_view text, std::size_t limit, Bytes& version) {
+  std::size_t n = 0;
+  int dots = 0;
+  while (n < text.size() && n < limit && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.')) {
+    dots += text[n] == '.';
+    ++n;
+  }
+  if (n == 0 || dots > 1) return false;
+  version.assign(text.substr(0, n));
+  return true;
+}
+
+struct XRefEntry {
+  int32_t Number;
+  int32_t Generation;
+  int64_t Offset;
+  bool Compressed;
+  int32_t Container;
+  int32_t Index;
+};
+
+void ReadLinearization(TPDFDocument& doc) {
+  const std::string_view head = std::string_view(doc.SourceText).substr(0, kHeaderWindow);
+  if (head.find("/Linearized") == std::string_view::npos) return;
+  const std::size_t obj = head.find(" obj");
+  if (obj == std::string_view::npos) return;
+  // The two numbers written just before " obj".
+  std::size_t start = obj;
+  int numbers = 0;
+  while (start > 0 && numbers < 2) {
+    std::size_t end = start;
+    while (end > 0 && head[end - 1] == ' ') --end;
+    std::size_t begin = end;
+    while (begin > 0 && head[begin - 1] >= '0' && head[begin - 1] <= '9') --begin;
+    if (begin == end) break;
+    start = begin;
+    ++numbers;
+  }
+  if (numbers < 2) return;
+  const ObjectHeader header = ReadObjectHeader(head.substr(start));
+  TPDFObject* obj2 =
+      doc.ResolveIndirect(RoundToInt32(header.Number), RoundToInt32(header.Generation));
+  TPDFDictionary* dict = obj2 ? obj2->AsDictionary() : nullptr;
+  if (!dict || dict->IndexOf("Linearized") < 0) return;
+  doc.Linearized = true;
+  // The saved file is never linearized: drop the stale parameters.
+  dict->Clear();
+}
+
+bool OpenSource(TPDFDocument& doc) {
+  const std::string_view source = doc.SourceText;
+
+  // 1. Header.
+  const std::string_view head = source.substr(0, kHeaderWindow);
+  Bytes version;
+  if (!ReadHeaderVersion(head, version)) return false;
+  doc.Version = version;
+
+  // 2. Cross-reference chain. The newest entry of each object number wins;
+  // free entries are not kept.
+  std::vector<XRefEntry> entries;
+  entries.reserve(1000);
+  std::vector<bool> seen;  // by object number
+  std::vector<int64_t> sections;
+  bool haveTrailer = false;
+  TPDFXRefReader reader(source);
+  reader.OnEntry = [&](int32_t number, int64_t offset, char kind, int32_t generation) {
+    if (kind != 'n' && kind != 'c') return;
+    if (number < 0) return;
+    const auto slot = static_cast<std::size_t>(number);
+    if (slot >= seen.size()) seen.resize(std::max(slot + 1, seen.size() * 2));
+    if (seen[slot]) return;
+    seen[slot] = true;
+    if (kind == 'n')
+      entries.push_back({number, generation, offset, false, 0, 0});
+    else
+      entries.push_back({number, 0, 0, true,
+                         static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX)), generation});
+  };
+  reader.OnTrailer = [&](const Bytes& text) {
+    if (haveTrailer) return;
+    TPDFObject* parsed = doc.Pool().Parse(text);
+    TPDFDictionary* trailer = parsed ? parsed->AsDictionary() : nullptr;
+    if (!trailer) return;
+    haveTrailer = true;
+    // What described the cross-reference sections of the loaded file does
+    // not describe the file that will be written. That includes "XRefStm":
+    // left in place it would point readers of a saved copy at a position
+    // that holds no cross-reference stream.
+    for (const char* key : {"Prev", "Type", "W", "Index", "Length", "Filter", "XRefStm"})
+      trailer->RemoveKey(key);
+    TPDFDictionary* empty = doc.Trailer;
+    doc.Trailer = trailer;
+    if (empty) empty->Release();
+  };
+  reader.OnSection = [&](int64_t position) { sections.push_back(position); };
+  if (!reader.Read() || !haveTrailer) return false;
+
+  std::vector<bool>().swap(seen);
+
+  // 3. Object table, in the order of the objects in the file. Each object's
+  // text runs to the next object or section (or the end of the file).
+  std::vector<int64_t> bounds = sections;
+  for (const XRefEntry& e : entries)
+    if (!e.Compressed) bounds.push_back(e.Offset);
+  std::sort(bounds.begin(), bounds.end());
+  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const XRefEntry& a, const XRefEntry& b) { return a.Offset < b.Offset; });
+  const int64_t size = static_cast<int64_t>(source.size());
+  for (const XRefEntry& e : entries) {
+    if (e.Generation < 0) continue;
+    TPDFIndObj* obj = doc.AddUnloaded(e.Number, e.Generation);
+    if (!obj) continue;
+    obj->Compressed = e.Compressed;
+    obj->ContainerNumber = e.Container;
+    obj->IndexInContainer = e.Index;
+    if (e.Compressed) continue;
+    const int64_t offset = std::clamp<int64_t>(e.Offset, 0, size);
+    auto next = std::upper_bound(bounds.begin(), bounds.end(), offset);
+    const int64_t end = next == bounds.end() ? size : std::min(*next, size);
+    if (offset > INT32_MAX || end - offset > INT32_MAX) continue;
+    obj->SourceOffset = static_cast<int32_t>(offset);
+    obj->SourceLength = static_cast<int32_t>(end - offset);
+  }
+
+  // 4. Page tree, 5. linearization.
+  doc.PageTree()->Build();
+  ReadLinearization(doc);
+  return true;
+}
+
+}  // namespace
+
+bool ReadHeaderVersion(std::string_view text, Bytes& version) {
+  const std::string_view head = text.substr(0, kHeaderWindow);
+  if (std::size_t at = head.find("%PDF-"); at != std::string_view::npos)
+    return VersionRun(head.substr(at + 5), 10, version);
+  if (std::size_t at = head.find("%!PS-Adobe-"); at != std::string_view::npos) {
+    const std::string_view after = head.substr(at + 11, 20);
+    const std::size_t pdf = after.find("PDF-");
+    if (pdf == std::string_view::npos) return false;
+    return VersionRun(head.substr(at + 11 + pdf + 4), 10, version);
+  }
+  return false;
+}
+
+namespace {
+
+// How many of the first few objects of the table start with their own
+// header where the table says they are.
+int OffsetScore(TPDFDocument& doc) {
+  int score = 0, tried = 0;
+  const std::string_view source = doc.SourceText;
+  for (const auto& obj : doc.IndirectObjects()) {
+    if (obj->Compressed) continue;
+    if (++tried > 16) break;
+    const std::size_t at = static_cast<std::size_t>(std::max(obj->SourceOffset, 0));
+    if (at < source.size() &&
+        ReadObjectHeader(source.substr(at, 64)).Matches(obj->Number, obj->Generation))
+      ++score;
+  }
+  return score;
+}
+
+bool TryOpen(TPDFDocument& doc, Bytes text) {
+  doc.ResetDocument();
+  doc.SourceText = std::move(text);
+  bool ok = false;
+  try {
+    ok = OpenSource(doc);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) doc.ResetDocument();
+  return ok;
+}
+
+}  // namespace
+
+bool ReadFromText(TPDFDocument& doc, Bytes text) {
+  // Bytes in front of the header (a mail header, a note) usually do not
+  // count in the file's offsets, which were written for the PDF alone. When
+  // there are such bytes, the file is read both ways and the reading whose
+  // offsets land on the objects' headers wins (ties: as the file stands).
+  const std::size_t header = text.substr(0, kHeaderWindow).find("%PDF-");
+  if (header == 0 || header == Bytes::npos) return TryOpen(doc, std::move(text));
+  Bytes shifted = text.substr(header);
+  const bool asIs = TryOpen(doc, text);
+  const int asIsScore = asIs ? OffsetScore(doc) : -1;
+  if (asIs && asIsScore == 16) return true;
+  if (TryOpen(doc, std::move(shifted)) && OffsetScore(doc) > asIsScore) return true;
+  return TryOpen(doc, std::move(text));
+}
+
+}  // namespace kestrel

@@ -1,0 +1,142 @@
+#include "document/Save.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+#include "document/Document.h"
+#include "objects/Parser.h"
+#include "platform/OutputFile.h"
+
+namespace kestrel {
+
+namespace {
+
+using Sink = std::function<bool(std::string_view)>;
+
+void AppendPadded(Bytes& out, uint64_t value, int width) {
+  char digits[24];
+  auto r = std::to_chars(digits, digits + sizeof digits, value);
+  const int n = static_cast<int>(r.ptr - digits);
+  for (int i = n; i < width; ++i) out += '0';
+  out.append(digits, r.ptr);
+}
+
+struct XRefSlot {
+  uint64_t Offset = 0;
+  int32_t Generation = 0;
+  bool InUse = false;
+};
+
+// True when `text` starts with this object's own "n g obj" header, so that
+// its bytes can be copied as they are.
+bool HeaderNames(std::string_view text, const TPDFIndObj& obj) {
+  return ReadObjectHeader(text.substr(0, 64)).Matches(obj.Number, obj.Generation);
+}
+
+bool Write(TPDFDocument& doc, const Sink& sink) {
+  uint64_t position = 0;
+  auto put = [&](std::string_view bytes) {
+    position += bytes.size();
+    return sink(bytes);
+  };
+
+  Bytes head = "%PDF-" + doc.Version + "\n%\xE2\xE3\xCF\xD3\n";
+  if (!put(head)) return false;
+
+  // Object streams of the loaded file are dropped: their objects are
+  // written one by one.
+  std::unordered_set<int32_t> containers;
+  for (const auto& obj : doc.IndirectObjects())
+    if (obj->ContainerNumber > 0) containers.insert(obj->ContainerNumber);
+
+  const int32_t highest = std::max(doc.HighestNumber(), 0);
+  // Every number starts free; numbers that get an object become in use.
+  std::vector<XRefSlot> slots(static_cast<std::size_t>(highest) + 1);
+  slots[0].Generation = 65535;
+
+  const std::string_view source = doc.SourceText;
+  Bytes text;
+  for (const auto& entry : doc.IndirectObjects()) {
+    TPDFIndObj& obj = *entry;
+    if (obj.Number <= 0 || obj.Number > highest) continue;
+    if (containers.count(obj.Number)) continue;
+    std::string_view bytes;
+    if (obj.Loaded) {
+      text = obj.ObjectText();
+      bytes = text;
+    } else if (obj.Compressed) {
+      // Parsed out of its object stream to be written as an ordinary
+      // object, then let go again, so that saving a file whose objects all
+      // sit in object streams does not keep every one of them parsed.
+      text = obj.ObjectText();
+      bytes = text;
+      obj.DropParsed();
+    } else if (!obj.Unloaded) {
+      // Untouched: the object's bytes in the loaded file, unless they do
+      // not start with its own header (a wrong offset in the file), in
+      // which case the object is written as it loads (null).
+      bytes =
+          source.substr(std::min<std::size_t>(
+                            static_cast<std::size_t>(std::max(obj.SourceOffset, 0)), source.size()),
+                        static_cast<std::size_t>(std::max(obj.SourceLength, 0)));
+      if (!bytes.empty() && !HeaderNames(bytes, obj)) {
+        text = obj.ObjectText();
+        bytes = text;
+      }
+    } else {
+      text = obj.RawText();
+      bytes = text;
+    }
+    if (bytes.empty()) continue;  // stays free
+    XRefSlot& slot = slots[static_cast<std::size_t>(obj.Number)];
+    slot.Offset = position;
+    slot.Generation = std::clamp(obj.Generation, 0, 65535);
+    slot.InUse = true;
+    if (!put(bytes)) return false;
+    if (bytes.back() != '\n' && bytes.back() != '\r' && !put("\n")) return false;
+  }
+
+  const uint64_t xref = position;
+  Bytes table;
+  table.reserve(slots.size() * 20 + 32);
+  table += "xref\n0 ";
+  table += std::to_string(slots.size());
+  table += '\n';
+  for (const XRefSlot& slot : slots) {
+    AppendPadded(table, slot.Offset, 10);
+    table += ' ';
+    AppendPadded(table, static_cast<uint64_t>(slot.Generation), 5);
+    table += slot.InUse ? " n \n" : " f \n";
+  }
+  table += "trailer\n";
+  doc.Trailer->SerializeTo(table);
+  table += "startxref\n";
+  table += std::to_string(xref);
+  table += "\n%%EOF\n";
+  return put(table);
+}
+
+}  // namespace
+
+Bytes WriteToString(TPDFDocument& doc) {
+  Bytes out;
+  out.reserve(doc.SourceText.size() + 4096);
+  const bool ok = Write(doc, [&](std::string_view bytes) {
+    out.append(bytes);
+    return true;
+  });
+  if (!ok) out.clear();
+  return out;
+}
+
+bool WriteToFile(TPDFDocument& doc, const std::string& fileName) {
+  platform::OutputFile file;
+  if (!file.Create(fileName)) return false;
+  const bool ok = Write(doc, [&](std::string_view bytes) { return file.Write(bytes); });
+  return file.Close() && ok;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,19 @@
+// Writing a whole document as a PDF file: header, every indirect object,
+// a cross-reference table, the trailer and the end marker.
+#pragma once
+
+#include <string>
+
+#include "objects/Structure.h"
+
+namespace kestrel {
+
+class TPDFDocument;
+
+// Writes into memory; empty when writing failed.
+Bytes WriteToString(TPDFDocument& doc);
+// Creates (or overwrites) the file and writes into it; false when the file
+// cannot be created or writing failed.
+bool WriteToFile(TPDFDocument& doc, const std::string& fileName);
+
+}  // namespace kestrel

@@ -1,0 +1,172 @@
+// Loading, saving and compressing documents.
+#include <cstdio>
+
+#include "document/Document.h"
+#include "document/Load.h"
+#include "document/PdfDate.h"
+#include "document/Save.h"
+#include "frame/API.h"
+#include "pages/PageTree.h"
+#include "platform/Files.h"
+
+namespace kestrel {
+
+namespace {
+
+// True when every filter of the stream is one that DecodedData undoes
+// completely, so that the decoded data can be stored again with Flate
+// without losing an encoding.
+bool FullyDecodable(TPDFDictionary* dict) {
+  TPDFObject* filter = dict->GetValue("Filter", true);
+  if (!filter) return true;
+  auto known = [](const TPDFObject* name) {
+    const TPDFName* n = name ? name->AsName() : nullptr;
+    if (!n) return false;
+    const Bytes& v = n->Value();
+    return v == "FlateDecode" || v == "Fl" || v == "ASCII85Decode" || v == "A85" ||
+           v == "LZWDecode";
+  };
+  if (const TPDFArray* list = filter->AsArray()) {
+    for (int i = 0; i < list->Count(); ++i)
+      if (!known(list->Item(i))) return false;
+    return true;
+  }
+  return known(filter);
+}
+
+// Compresses one content stream unless it is Flate data already.
+void CompressContentStream(TPDFStream* stream) {
+  TPDFDictionary* dict = stream->Dictionary();
+  if (TPDFObject* filter = dict->GetValue("Filter")) {
+    const Bytes text = filter->Serialize();
+    if (text == "/FlateDecode" || text == "[ /FlateDecode ]") return;
+  }
+  if (!FullyDecodable(dict)) return;
+  const Bytes data = stream->DecodedData();
+  // The parameters belonged to the old encoding.
+  dict->RemoveKey("DecodeParms");
+  dict->RemoveKey("DP");
+  stream->SetData(data, true);
+}
+
+}  // namespace
+
+int32_t TKestrel0712::LoadDocument(Bytes source) {
+  auto doc = std::make_unique<TPDFDocument>();
+  if (doc->Id == 0 || !ReadFromText(*doc, std::move(source))) return 0;
+  const int32_t id = doc->Id;
+  DocumentList.push_back(std::move(doc));
+  SelectDocument(id);
+  return 1;
+}
+
+int32_t TKestrel0712::LoadFromFile(const Bytes& FileName) {
+  if (!platform::FileExists(FileName)) return 0;
+  ErrorCode = errors::kNone;
+  Bytes source;
+  if (!platform::ReadWholeFile(FileName, source)) return 0;
+  return LoadDocument(std::move(source));
+}
+
+int32_t TKestrel0712::LoadFromString(Bytes Source) {
+  ErrorCode = errors::kNone;
+  return LoadDocument(std::move(Source));
+}
+
+int32_t TKestrel0712::CheckObjects() {
+  for (const auto& obj : CurrentDocument->IndirectObjects())
+    if (!obj->Loaded) obj->GetObject();
+  return 1;
+}
+
+Bytes TKestrel0712::GetDocumentIdentifier(int32_t Part, int32_t Options) {
+  TPDFDocument& doc = *CurrentDocument;
+  TPDFObject* id = doc.Trailer->GetValue("ID", true);
+  if (!id || !id->AsArray()) {
+    doc.MakeFileIdentifier();
+    id = doc.Trailer->GetValue("ID", true);
+  }
+  const TPDFArray* parts = id ? id->AsArray() : nullptr;
+  TPDFObject* item = parts ? parts->Item(Part) : nullptr;
+  if (item && item->Is(ObjKind::IndRef)) item = item->AsIndRef()->Resolve();
+  const TPDFString* s = item ? item->AsString() : nullptr;
+  if (!s) return {};
+  if (Options != 1) return s->Value();
+  static const char kHex[] = "0123456789ABCDEF";
+  Bytes hex;
+  hex.reserve(s->Value().size() * 2);
+  for (unsigned char c : s->Value()) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  return hex;
+}
+
+int32_t TKestrel0712::SaveToFile(const Bytes& FileName) {
+  ErrorCode = errors::kNone;
+  CurrentDocument->SetInfo("ModDate", PdfDateNow());
+  return WriteToFile(*CurrentDocument, FileName) ? 1 : 0;
+}
+
+Bytes TKestrel0712::SaveToString() {
+  ErrorCode = errors::kNone;
+  CurrentDocument->SetInfo("ModDate", PdfDateNow());
+  Bytes out = WriteToString(*CurrentDocument);
+  if (out.empty()) ErrorCode = errors::kNoOutput;
+  return out;
+}
+
+void TKestrel0712::CompressSelectedPage() {
+  TPDFDictionary* page = CurrentDocument->PageTree()->SelectedPageDictionary();
+  if (!page) return;
+  TPDFObject* contents = page->GetValue("Contents", true);
+  if (!contents) return;
+  if (TPDFStream* stream = contents->AsStream()) {
+    CompressContentStream(stream);
+    return;
+  }
+  if (const TPDFArray* list = contents->AsArray()) {
+    for (int i = 0; i < list->Count(); ++i) {
+      TPDFObject* item = list->Item(i);
+      if (item->Is(ObjKind::IndRef)) item = item->AsIndRef()->Resolve();
+      if (TPDFStream* stream = item ? item->AsStream() : nullptr) CompressContentStream(stream);
+    }
+  }
+}
+
+int32_t TKestrel0712::CompressPage() {
+  CompressSelectedPage();
+  return 1;
+}
+
+int32_t TKestrel0712::CompressContent() {
+  TPDFPageTree* tree = CurrentDocument->PageTree();
+  const int32_t count = tree->PageCount();
+  for (int32_t page = 1; page <= count; ++page) {
+    if (tree->SelectPage(page) == 1) CompressSelectedPage();
+  }
+  return 1;
+}
+
+int32_t TKestrel0712::CompressImages(int32_t Compress) {
+  if (Compress != 0 && Compress != 1) return 0;
+  CurrentDocument->CompressImages = Compress == 1;
+  return 1;
+}
+
+int32_t TKestrel0712::CompressFonts(int32_t Compress) {
+  if (Compress != 0 && Compress != 1) return 0;
+  CurrentDocument->CompressFonts = Compress == 1;
+  return 1;
+}
+
+int32_t TKestrel0712::Linearized() {
+  ErrorCode = errors::kNone;
+  return CurrentDocument->Linearized ? 1 : 0;
+}
+
+int32_t TKestrel0712::SetTempFile(const Bytes& FileName) {
+  return CurrentDocument->SetSwapFile(FileName) ? 1 : 0;
+}
+
+}  // namespace kestrel

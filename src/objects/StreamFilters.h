@@ -1,0 +1,45 @@
+// The filter chain of a stream: which filters its dictionary names, with
+// which parameters, and running the data through them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "objects/Structure.h"
+
+namespace kestrel {
+
+// One filter of a chain and the parameter dictionary paired with it.
+struct FilterStep {
+  Bytes Name;
+  const TPDFDictionary* Parms = nullptr;  // nullptr when none is paired
+};
+
+// The filters named by "Filter" (a name, or the names of an array; other
+// items are skipped), each paired with its parameters from "DecodeParms", or
+// from "DP" when "DecodeParms" is absent. A single dictionary pairs with the
+// first filter, an array pairs its dictionaries with the filters by
+// position. References are followed.
+std::vector<FilterStep> StreamFilterList(const TPDFDictionary* dict);
+
+enum class FilterSet {
+  // Stream data: Flate, LZW and ASCII85; other names leave the data as it is.
+  Stream,
+  // Image data: also run-length and ASCII hexadecimal data, and the chain
+  // ends at "DCTDecode" or "CCITTFaxDecode", whose data go to the image
+  // decoders undecoded.
+  Image,
+};
+
+struct FilterChainResult {
+  Bytes Data;
+  // Index of the step that ended the chain (DCT or CCITT data), -1 when all
+  // steps ran.
+  int EndedAt = -1;
+};
+
+FilterChainResult DecodeFilterChain(std::string_view data, const std::vector<FilterStep>& steps,
+                                    FilterSet set);
+
+}  // namespace kestrel

@@ -1,0 +1,331 @@
+#include "pages/PageTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "Limits.h"
+#include "document/Document.h"
+
+namespace kestrel {
+
+namespace {
+
+// Element `index` of a box array as a number (references followed); 0 for
+// anything else or a missing element.
+double BoxElement(TPDFArray* box, int index) {
+  TPDFObject* item = box->Item(index);
+  if (!item) return 0;
+  if (TPDFIndRef* ref = item->AsIndRef()) item = ref->Resolve();
+  if (!item) return 0;
+  if (const TPDFNumeric* n = item->AsNumeric()) return n->Value();
+  return 0;
+}
+
+// Width and height of a box array: |x2 - x1| and |y2 - y1|.
+std::pair<double, double> BoxSize(TPDFArray* box) {
+  const TPDFRectangle rect(box);
+  if (rect.IsValid()) return {rect.Value(TPDFRectangle::Width), rect.Value(TPDFRectangle::Height)};
+  return {std::fabs(BoxElement(box, 2) - BoxElement(box, 0)),
+          std::fabs(BoxElement(box, 3) - BoxElement(box, 1))};
+}
+
+TPDFArray* ValueAsArray(TPDFDictionary* dict, std::string_view key) {
+  TPDFObject* v = dict->GetValue(key, true);
+  return v ? v->AsArray() : nullptr;
+}
+
+// The "Count" of a "Pages" node: 0 when it is not a number or negative.
+int64_t NodeCount(const TPDFDictionary* node) {
+  const int32_t count = node->GetInteger("Count", 0);
+  return count < 0 ? 0 : count;
+}
+
+}  // namespace
+
+TPDFPageTree::TPDFPageTree(TPDFDocument* document) : document_(document) {}
+
+void TPDFPageTree::Build() {
+  cache_.clear();
+  selected_ = 0;
+  selectedPage_ = {};
+  selectedParent_ = {};
+  widthValid_ = heightValid_ = false;
+  DefaultWidth = 612;
+  DefaultHeight = 792;
+  if (TPDFDictionary* root = document_->PagesRoot()) {
+    if (TPDFArray* box = ValueAsArray(root, "MediaBox")) {
+      std::tie(DefaultWidth, DefaultHeight) = BoxSize(box);
+    }
+  }
+  SelectPage(1);
+}
+
+int32_t TPDFPageTree::PageCount() {
+  TPDFDictionary* root = document_->PagesRoot();
+  if (!root) return 0;
+  return static_cast<int32_t>(NodeCount(root));
+}
+
+TPDFDictionary* TPDFPageTree::Resolve(const NodeRef& ref) {
+  if (ref.Number == 0) return document_->PagesRoot();
+  TPDFObject* obj = document_->ResolveIndirect(ref.Number, ref.Generation);
+  return obj ? obj->AsDictionary() : nullptr;
+}
+
+// A walk from the root down to the page. At each level the "Kids" array is
+// scanned once and at most one node is entered, so the work is bounded by
+// the depth limit times the array lengths whatever the counts claim. Every
+// page passed on the way is cached: a later lookup of its number would take
+// exactly the same path.
+bool TPDFPageTree::Lookup(int32_t number, CachedPage& found) {
+  // Pages are mostly visited in order. When the page before this one was
+  // found, and a walk from the root would enter the same node for this
+  // number too, the scan goes on right behind it instead of starting over.
+  auto previous = cache_.find(number - 1);
+  if (previous != cache_.end() && number <= previous->second.Bound) {
+    const CachedPage& before = previous->second;
+    TPDFDictionary* node = Resolve(before.Parent);
+    TPDFArray* kids = node ? ValueAsArray(node, "Kids") : nullptr;
+    const TPDFIndRef* ref = kids ? kids->Item(before.Index)->AsIndRef() : nullptr;
+    if (ref && ref->Number == before.Page.Number && ref->Generation == before.Page.Generation) {
+      WalkState state;
+      state.Node = node;
+      state.Ref = before.Parent;
+      state.Start = before.Index + 1;
+      state.Depth = before.Depth;
+      state.Running = number - 1;
+      state.Bound = before.Bound;
+      return Walk(number, state, found);
+    }
+  }
+  WalkState state;
+  state.Node = document_->PagesRoot();
+  if (!state.Node) return false;
+  state.Bound = NodeCount(state.Node);
+  return Walk(number, state, found);
+}
+
+bool TPDFPageTree::Walk(int32_t number, WalkState state, CachedPage& found) {
+  for (; state.Depth <= limits::kMaxPageTreeDepth; ++state.Depth) {
+    TPDFArray* kids = ValueAsArray(state.Node, "Kids");
+    if (!kids) return false;
+    TPDFDictionary* next = nullptr;
+    NodeRef nextRef;
+    for (int i = state.Start; i < kids->Count() && !next; ++i) {
+      const TPDFIndRef* ref = kids->Item(i)->AsIndRef();
+      if (!ref) continue;
+      const NodeRef kidRef{ref->Number, ref->Generation};
+      LastKidNumber = kidRef.Number;
+      LastKidGeneration = kidRef.Generation;
+      TPDFObject* target = document_->ResolveIndirect(kidRef.Number, kidRef.Generation);
+      TPDFDictionary* kid = target ? target->AsDictionary() : nullptr;
+      if (!kid) continue;
+      const Bytes type = kid->TypeName();
+      if (type == "Pages") {
+        const int64_t count = NodeCount(kid);
+        if (state.Running + count < number) {
+          state.Running += count;
+        } else {
+          next = kid;
+          nextRef = kidRef;
+          state.Bound = std::min(state.Bound, state.Running + count);
+        }
+      } else if (type == "Page") {
+        ++state.Running;
+        const CachedPage entry{kidRef, state.Ref, i, state.Depth, state.Bound};
+        cache_.insert_or_assign(static_cast<int32_t>(state.Running), entry);
+        if (state.Running == number) {
+          found = entry;
+          return true;
+        }
+      }
+    }
+    if (!next) return false;
+    state.Node = next;
+    state.Ref = nextRef;
+    state.Start = 0;
+  }
+  return false;
+}
+
+TPDFDictionary* TPDFPageTree::FindPage(int32_t number) {
+  if (number <= 0 || number > PageCount()) return nullptr;
+  auto it = cache_.find(number);
+  if (it != cache_.end()) {
+    if (TPDFDictionary* page = Resolve(it->second.Page)) return page;
+    cache_.erase(it);
+  }
+  CachedPage found;
+  if (!Lookup(number, found)) return nullptr;
+  return Resolve(found.Page);
+}
+
+int32_t TPDFPageTree::SelectPage(int32_t number) {
+  widthValid_ = heightValid_ = false;
+  if (OnMakeObjectReady) OnMakeObjectReady(LastKidNumber, LastKidGeneration);
+  const int32_t target = (number < 1 || number > PageCount()) ? selected_ : number;
+  if (TPDFDictionary* page = FindPage(target)) {
+    const CachedPage& entry = cache_[target];
+    selected_ = target;
+    selectedPage_ = entry.Page;
+    selectedParent_ = entry.Parent;
+    if (OnPageSelected) OnPageSelected(page);
+  }
+  return selected_ == number ? 1 : 0;
+}
+
+TPDFDictionary* TPDFPageTree::SelectedPageDictionary() {
+  if (selected_ == 0) return nullptr;
+  return Resolve(selectedPage_);
+}
+
+TPDFDictionary* TPDFPageTree::SelectedParent() {
+  if (selected_ == 0) return nullptr;
+  return Resolve(selectedParent_);
+}
+
+TPDFObject* TPDFPageTree::InheritedValue(TPDFDictionary* page, std::string_view key) {
+  TPDFDictionary* node = page;
+  for (int depth = 0; node && depth <= limits::kMaxPageTreeDepth; ++depth) {
+    if (TPDFObject* value = node->GetValue(key, true)) return value;
+    TPDFObject* parent = node->GetValue("Parent", true);
+    node = parent ? parent->AsDictionary() : nullptr;
+  }
+  return nullptr;
+}
+
+void TPDFPageTree::MeasureSelectedPage() {
+  width_ = DefaultWidth;
+  height_ = DefaultHeight;
+  widthValid_ = heightValid_ = true;
+  TPDFDictionary* page = SelectedPageDictionary();
+  if (!page) return;
+  TPDFDictionary* node = page;
+  for (int depth = 0; node && depth <= limits::kMaxPageTreeDepth; ++depth) {
+    if (TPDFArray* box = ValueAsArray(node, "MediaBox")) {
+      std::tie(width_, height_) = BoxSize(box);
+      return;
+    }
+    TPDFObject* parent = node->GetValue("Parent", true);
+    node = parent ? parent->AsDictionary() : nullptr;
+  }
+  TPDFStructure& pool = document_->Pool();
+  const std::vector<double> box{0, 0, width_, height_};
+  page->SetValueByName("MediaBox", pool.NewNumberArray(box, 3));
+}
+
+double TPDFPageTree::PageWidth() {
+  if (!widthValid_) MeasureSelectedPage();
+  return width_;
+}
+
+double TPDFPageTree::PageHeight() {
+  if (!heightValid_) MeasureSelectedPage();
+  return height_;
+}
+
+void TPDFPageTree::ForEachPage(const std::function<void(TPDFDictionary*, int32_t)>& fn) {
+  TPDFDictionary* root = document_->PagesRoot();
+  const int32_t total = PageCount();
+  if (!root || total <= 0) return;
+  struct Level {
+    TPDFArray* Kids;
+    int Next;
+  };
+  std::vector<Level> stack;
+  std::unordered_set<const TPDFDictionary*> entered{root};
+  if (TPDFArray* kids = ValueAsArray(root, "Kids")) stack.push_back({kids, 0});
+  int32_t number = 0;
+  while (!stack.empty() && number < total) {
+    Level& level = stack.back();
+    if (level.Next >= level.Kids->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    const TPDFIndRef* ref = level.Kids->Item(level.Next++)->AsIndRef();
+    if (!ref) continue;
+    TPDFObject* target = document_->ResolveIndirect(ref->Number, ref->Generation);
+    TPDFDictionary* kid = target ? target->AsDictionary() : nullptr;
+    if (!kid) continue;
+    const Bytes type = kid->TypeName();
+    if (type == "Page") {
+      fn(kid, ++number);
+    } else if (type == "Pages" && static_cast<int>(stack.size()) <= limits::kMaxPageTreeDepth &&
+               entered.insert(kid).second) {
+      if (TPDFArray* kids = ValueAsArray(kid, "Kids")) stack.push_back({kids, 0});
+    }
+  }
+}
+
+TPDFDictionary* TPDFPageTree::NewPageDictionary(TPDFDictionary* parent, double width,
+                                                double height) {
+  TPDFStructure& pool = document_->Pool();
+  TPDFDictionary* page = pool.NewDictionary();
+  page->SetValueByName("Type", pool.SharedName("Page"));
+  if (parent && parent->IsIndirect)
+    page->SetValueByName("Parent",
+                         pool.NewReference(parent->IndirectNumber, parent->IndirectGeneration));
+  const std::vector<double> box{0, 0, width, height};
+  page->SetValueByName("MediaBox", pool.NewNumberArray(box, 3));
+  page->SetValueByName("CropBox", pool.NewNumberArray(box, 3));
+  page->SetValueByName("Rotate", pool.NewNumber(0));
+  if (TPDFObject* resources = pool.Parse("<< /ProcSet [ /PDF /Text /ImageB /ImageC /ImageI ] >>"))
+    page->SetValueByName("Resources", resources);
+  // Every content stream the library makes carries the marker that says
+  // the library wrote it and may append to it.
+  TPDFStream* content = pool.NewStream(Bytes());
+  content->Dictionary()->SetValueByName("LC", pool.SharedName("Kstl"));
+  TPDFArray* contents = pool.NewEmptyArray();
+  if (TPDFIndRef* ref = document_->MakeReference(content)) contents->Add(ref);
+  page->SetValueByName("Contents", contents);
+  return page;
+}
+
+int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
+  TPDFDictionary* root = document_->PagesRoot();
+  const int32_t pages = PageCount();
+  if (!root || count < 1 || position < 1 || position > pages + 1) return 0;
+  const double width = selected_ ? PageWidth() : DefaultWidth;
+  const double height = selected_ ? PageHeight() : DefaultHeight;
+
+  TPDFDictionary* node = root;
+  TPDFArray* kids = nullptr;
+  int insertAt = 0;
+  if (position == 1 || position == pages + 1) {
+    kids = ValueAsArray(root, "Kids");
+    if (!kids) {
+      kids = document_->Pool().NewEmptyArray();
+      root->SetValueByName("Kids", kids);
+    }
+    insertAt = position == 1 ? 0 : kids->Count();
+  } else {
+    CachedPage before;
+    if (!Lookup(position - 1, before)) return 0;
+    node = Resolve(before.Parent);
+    kids = node ? ValueAsArray(node, "Kids") : nullptr;
+    if (!kids) return 0;
+    insertAt = before.Index + 1;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    TPDFIndRef* ref = document_->MakeReference(NewPageDictionary(node, width, height));
+    if (!ref) return 0;
+    kids->Insert(insertAt + i, ref);
+  }
+  // The receiving node and every node above it count the new pages.
+  TPDFDictionary* counted = node;
+  for (int depth = 0; counted && depth <= limits::kMaxPageTreeDepth; ++depth) {
+    counted->SetValueByName(
+        "Count", document_->Pool().NewNumber(static_cast<double>(NodeCount(counted)) + count));
+    if (counted == root) break;
+    TPDFObject* parent = counted->GetValue("Parent", true);
+    counted = parent ? parent->AsDictionary() : nullptr;
+  }
+  cache_.clear();
+  SelectPage(position);
+  return PageCount();
+}
+
+}  // namespace kestrel

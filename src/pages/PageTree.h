@@ -1,0 +1,131 @@
+// The page side of a document. The tree is not copied: pages are found by
+// walking the "Kids" arrays and "Count" values of the PDF objects under the
+// catalog's "Pages" node, and exactly one page is selected.
+//
+// The tree keeps pages by their indirect object numbers rather than by
+// pointer, so that an object unloaded and loaded again is simply found
+// again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+#include "objects/Structure.h"
+
+namespace kestrel {
+
+class TPDFDocument;
+
+class TPDFPageTree {
+ public:
+  explicit TPDFPageTree(TPDFDocument* document);
+  TPDFPageTree(const TPDFPageTree&) = delete;
+  TPDFPageTree& operator=(const TPDFPageTree&) = delete;
+
+  // Takes up the document's present page tree: reads the default page size
+  // from a "MediaBox" on the root node, forgets cached lookups and selects
+  // page 1.
+  void Build();
+
+  // The root "Count"; 0 when missing, not a number or negative.
+  int32_t PageCount();
+  // Page `number` (1-based) found through "Kids" and "Count", or nothing.
+  // Only indirect references to dictionaries typed "Pages" or "Page" take
+  // part; a node whose "Count" covers the page but that does not hold it
+  // ends the search with nothing.
+  TPDFDictionary* FindPage(int32_t number);
+  // Selects page `number`. 1 when that page is now selected, otherwise 0
+  // and the previous selection stays.
+  int32_t SelectPage(int32_t number);
+  int32_t SelectedPage() const { return selected_; }
+  // The selected page's dictionary, or nothing when no page is selected.
+  TPDFDictionary* SelectedPageDictionary();
+  // The "Pages" node that held the selected page.
+  TPDFDictionary* SelectedParent();
+
+  // Size of the selected page in points, from its "MediaBox" (inherited
+  // through "Parent"). When no "MediaBox" exists, the default size is used
+  // and written on the page.
+  double PageWidth();
+  double PageHeight();
+  double DefaultWidth = 612;
+  double DefaultHeight = 792;
+
+  // Makes `count` new pages of the selected page's size so that the first
+  // becomes page `position` (1..PageCount()+1) and selects it. Pages for
+  // the first or last place go into the root's "Kids"; others right after
+  // page position-1 in its "Kids". The new page count, or 0 when nothing
+  // could be added.
+  int32_t AddPages(int32_t position, int32_t count);
+
+  // Forgets the page lookups made so far (after the tree changed shape).
+  void ClearPageCache() { cache_.clear(); }
+
+  // Calls `fn(page, number)` for pages 1, 2, ... in tree order, at most
+  // PageCount of them, in one walk. Each "Pages" node is entered once.
+  void ForEachPage(const std::function<void(TPDFDictionary*, int32_t)>& fn);
+
+  // Looks `key` up on `page` and then up its "Parent" chain (references
+  // followed); nothing when no node has it.
+  TPDFObject* InheritedValue(TPDFDictionary* page, std::string_view key);
+
+  // The object and generation number of the last "Kids" reference that a
+  // lookup examined.
+  int32_t LastKidNumber = 0;
+  int32_t LastKidGeneration = 0;
+
+  // Called before a selection when set (the document installs it while
+  // encrypted) with the last reference a lookup reached.
+  std::function<void(int32_t number, int32_t generation)> OnMakeObjectReady;
+  // Called with the page dictionary after a page was selected.
+  std::function<void(TPDFDictionary*)> OnPageSelected;
+
+ private:
+  // A page or node named by its indirect object numbers; number 0 stands
+  // for the root node (which may be a direct object).
+  struct NodeRef {
+    int32_t Number = 0;
+    int32_t Generation = 0;
+  };
+  // Where a lookup found a page: the page, the node whose "Kids" held it
+  // and its index there, how deep that node lies, and the highest page
+  // number for which a walk from the root descends into that node.
+  struct CachedPage {
+    NodeRef Page;
+    NodeRef Parent;
+    int Index = 0;
+    int Depth = 0;
+    int64_t Bound = 0;
+  };
+  // A walk in progress: scanning the "Kids" of `Node` from `Start`, with
+  // `Running` pages passed so far.
+  struct WalkState {
+    TPDFDictionary* Node = nullptr;
+    NodeRef Ref;
+    int Start = 0;
+    int Depth = 0;
+    int64_t Running = 0;
+    int64_t Bound = 0;
+  };
+
+  TPDFDictionary* Resolve(const NodeRef& ref);
+  // A new page dictionary in the library's form, with an empty content
+  // stream, made indirect.
+  TPDFDictionary* NewPageDictionary(TPDFDictionary* parent, double width, double height);
+  bool Lookup(int32_t number, CachedPage& found);
+  bool Walk(int32_t number, WalkState state, CachedPage& found);
+  void MeasureSelectedPage();
+
+  TPDFDocument* document_;
+  int32_t selected_ = 0;
+  NodeRef selectedPage_;
+  NodeRef selectedParent_;
+  std::unordered_map<int32_t, CachedPage> cache_;
+  double width_ = 0;
+  double height_ = 0;
+  bool widthValid_ = false;
+  bool heightValid_ = false;
+};
+
+}  // namespace kestrel

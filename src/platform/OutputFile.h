@@ -1,0 +1,31 @@
+// A file written front to back through a buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrel::platform {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates or truncates the file; false when it cannot be created.
+  bool Create(const std::string& path);
+  // False once any write has failed.
+  bool Write(std::string_view bytes);
+  // Flushes and closes; false when anything failed on the way.
+  bool Close();
+
+ private:
+  bool Flush();
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string buffer_;
+};
+
+}  // namespace kestrel::platform

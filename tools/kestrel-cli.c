@@ -1,0 +1,72 @@
+/* kestrel-cli: a small host program over the library's C interface.
+ *
+ *   kestrel-cli copy IN OUT   load IN, select every page, save it as OUT;
+ *                             prints the page count
+ *   kestrel-cli demo OUTDIR   write the showcase document into OUTDIR and
+ *                             print its path
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "kestrel/kestrel.h"
+
+static int copy(const char* in, const char* out) {
+  int32_t lib = KestrelCreateLibrary();
+  int32_t pages, p;
+  if (!lib) return 2;
+  if (KestrelLoadFromFile(lib, in) != 1) {
+    fprintf(stderr, "kestrel-cli: cannot load %s\n", in);
+    KestrelReleaseLibrary(lib);
+    return 1;
+  }
+  pages = KestrelPageCount(lib);
+  for (p = 1; p <= pages; ++p) {
+    if (KestrelSelectPage(lib, p) != 1) {
+      fprintf(stderr, "kestrel-cli: cannot select page %d of %s\n", (int)p, in);
+      KestrelReleaseLibrary(lib);
+      return 1;
+    }
+  }
+  if (KestrelSaveToFile(lib, out) != 1) {
+    fprintf(stderr, "kestrel-cli: cannot save %s\n", out);
+    KestrelReleaseLibrary(lib);
+    return 1;
+  }
+  printf("%d\n", (int)pages);
+  KestrelReleaseLibrary(lib);
+  return 0;
+}
+
+static int demo(const char* folder) {
+  char path[4096];
+  int32_t lib = KestrelCreateLibrary();
+  int ok = 1;
+  if (!lib) return 2;
+  ok &= KestrelSetInformation(lib, 1, "Kestrel developers") == 1;
+  ok &= KestrelSetInformation(lib, 2, "Kestrel showcase") == 1;
+  ok &= KestrelSetInformation(lib, 3, "What the library can do so far") == 1;
+  ok &= KestrelSetInformation(lib, 4, "PDF, library, showcase") == 1;
+  ok &= KestrelSetCustomInformation(lib, "Edition", "First light") == 1;
+  ok &= KestrelNewPages(lib, 2) == 3;
+  ok &= KestrelSetPageMode(lib, 1) == 1;
+  ok &= KestrelSetViewerPreferences(lib, 6, 1) == 1;
+  ok &= KestrelSetOpenActionDestination(lib, 1, -1) == 1;
+  ok &= KestrelCompressContent(lib) == 1;
+  snprintf(path, sizeof path, "%s/showcase.pdf", folder);
+  ok &= KestrelSaveToFile(lib, path) == 1;
+  KestrelReleaseLibrary(lib);
+  if (!ok) {
+    fprintf(stderr, "kestrel-cli: the showcase could not be made\n");
+    return 1;
+  }
+  printf("%s\n", path);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[1], "copy") == 0) return copy(argv[2], argv[3]);
+  if (argc == 3 && strcmp(argv[1], "demo") == 0) return demo(argv[2]);
+  fprintf(stderr, "usage: kestrel-cli copy IN OUT | kestrel-cli demo OUTDIR\n");
+  return 2;
+}
