@@ -4,7 +4,9 @@
  * import library, to show that a C program declaring them __stdcall links
  * and reaches the same loaded DLL.
  *
- * Usage: windows_host DLL PUBLISHED_NAMES_FILE */
+ * Usage: windows_host DLL PUBLISHED_NAMES_FILE OUTPUT_FOLDER
+ * The saved document is left in OUTPUT_FOLDER as windows-saved.pdf for
+ * outside readers to judge. */
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -15,8 +17,11 @@
 static HMODULE library;
 
 /* Further exports, for the platform checks. */
-#define PLATFORM_EXPORTS(X) \
-  X(KestrelGetTempPath) X(KestrelSetTempPath) X(KestrelTestTempPath) X(KestrelSetGDIPlusFileName)
+#define PLATFORM_EXPORTS(X)                                                                      \
+  X(KestrelGetTempPath)                                                                          \
+  X(KestrelSetTempPath) X(KestrelTestTempPath) X(KestrelSetGDIPlusFileName) X(KestrelSaveToFile) \
+      X(KestrelSaveToString) X(KestrelLoadFromFile) X(KestrelSetTempFile) X(KestrelNewPages)     \
+          X(KestrelCompressContent)
 PLATFORM_EXPORTS(HOST_POINTER)
 
 static void* find(const char* name) {
@@ -154,6 +159,125 @@ static void check_platform(const char* dll_path) {
   CHECK(pKestrelReleaseLibrary(id) == 1);
 }
 
+/* The local time as yyyymmddhhmmss. */
+static void local_stamp(char out[15]) {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  snprintf(out, 15, "%04u%02u%02u%02u%02u%02u", t.wYear % 10000u, t.wMonth % 100u, t.wDay % 100u,
+           t.wHour % 100u, t.wMinute % 100u, t.wSecond % 100u);
+}
+
+/* The local offset from UTC in PDF date form ("Z", or +hh'mm' / -hh'mm'),
+ * from the time-zone settings rather than from a conversion. */
+static void offset_suffix(char out[16]) {
+  TIME_ZONE_INFORMATION tz;
+  DWORD which = GetTimeZoneInformation(&tz);
+  long bias = tz.Bias + (which == TIME_ZONE_ID_DAYLIGHT ? tz.DaylightBias : tz.StandardBias);
+  long east = -bias, magnitude = east < 0 ? -east : east;
+  if (east == 0)
+    snprintf(out, 16, "Z");
+  else
+    snprintf(out, 16, "%c%02ld'%02ld'", east > 0 ? '+' : '-', magnitude / 60, magnitude % 60);
+}
+
+static int file_exists(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+/* The whole file, or null; its size in *size. */
+static char* read_file(const char* path, long* size) {
+  char* data = NULL;
+  FILE* f = fopen(path, "rb");
+  if (!f) return NULL;
+  if (fseek(f, 0, SEEK_END) == 0 && (*size = ftell(f)) > 0 && fseek(f, 0, SEEK_SET) == 0) {
+    data = (char*)malloc((size_t)*size);
+    if (data && fread(data, 1, (size_t)*size, f) != (size_t)*size) {
+      free(data);
+      data = NULL;
+    }
+  }
+  fclose(f);
+  return data;
+}
+
+/* Dates from the clock, a document saved to a file and loaded back, and
+ * the swap file: the clock and file parts of the platform layer. */
+static void check_clock_and_files(const char* folder) {
+  char before[15], after[15], stamp[15], suffix[16], path[MAX_PATH + 64], swap[MAX_PATH + 64];
+  char missing[MAX_PATH + 64], nested[MAX_PATH + 64];
+  const char* text;
+  const char* expected_offset = getenv("KESTREL_EXPECT_OFFSET");
+  char* saved;
+  long saved_size = 0;
+  size_t i;
+  int32_t id = pKestrelCreateLibrary(), other = pKestrelCreateLibrary();
+
+  /* A new document's creation date: local time and the zone's offset. */
+  local_stamp(before);
+  CHECK(pKestrelNewDocument(id) != 0);
+  local_stamp(after);
+  offset_suffix(suffix);
+  text = pKestrelGetInformation(id, 7);
+  CHECK(text != NULL && strncmp(text, "D:", 2) == 0 && strlen(text) > 16);
+  if (text && strlen(text) > 16) {
+    memcpy(stamp, text + 2, 14);
+    stamp[14] = 0;
+    CHECK(strcmp(before, stamp) <= 0 && strcmp(stamp, after) <= 0);
+    CHECK(strcmp(text + 16, suffix) == 0);
+    if (expected_offset) CHECK(strcmp(text + 16, expected_offset) == 0);
+  }
+
+  /* Saved to a file: the same bytes as saved to a string (dates and
+   * identifiers have fixed widths), and it loads back. */
+  CreateDirectoryA(folder, NULL);
+  snprintf(path, sizeof path, "%s\\windows-saved.pdf", folder);
+  CHECK(pKestrelNewPages(id, 2) == 3);
+  CHECK(pKestrelCompressContent(id) == 1);
+  CHECK(pKestrelSetInformation(id, 2, "Saved on Windows") == 1);
+  CHECK(pKestrelSaveToFile(id, path) == 1);
+  saved = read_file(path, &saved_size);
+  CHECK(saved != NULL);
+  text = pKestrelSaveToString(id);
+  CHECK(text != NULL && pKestrelStringResultLength(id) == saved_size);
+  if (saved) {
+    CHECK(saved_size > 20 && memcmp(saved, "%PDF-1.", 7) == 0);
+    CHECK(saved_size > 20 && memcmp(saved + saved_size - 6, "%%EOF\n", 6) == 0);
+    free(saved);
+  }
+  CHECK(pKestrelLoadFromFile(other, path) == 1);
+  CHECK(pKestrelPageCount(other) == 3);
+  text = pKestrelGetInformation(other, 2);
+  CHECK(text != NULL && strcmp(text, "Saved on Windows") == 0);
+
+  /* Files that cannot be read or written. */
+  snprintf(missing, sizeof missing, "%s\\missing.pdf", folder);
+  snprintf(nested, sizeof nested, "%s\\no\\such\\folder\\out.pdf", folder);
+  {
+    struct {
+      int32_t loads; /* 1: LoadFromFile, 0: SaveToFile */
+      const char* path;
+    } cases[] = {{1, missing}, {1, folder}, {0, nested}, {0, folder}};
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+      if (cases[i].loads)
+        CHECK(pKestrelLoadFromFile(other, cases[i].path) == 0);
+      else
+        CHECK(pKestrelSaveToFile(other, cases[i].path) == 0);
+    }
+  }
+  CHECK(!file_exists(missing) && !file_exists(nested));
+
+  /* The swap file is made empty when set and removed when let go. */
+  snprintf(swap, sizeof swap, "%s\\swap.dat", folder);
+  CHECK(pKestrelSetTempFile(id, swap) == 1);
+  CHECK(file_exists(swap));
+  CHECK(pKestrelSetTempFile(id, "") == 0);
+  CHECK(!file_exists(swap));
+
+  CHECK(pKestrelReleaseLibrary(id) == 1);
+  CHECK(pKestrelReleaseLibrary(other) == 1);
+}
+
 /* Windows paths use backslashes; a path given with slashes is turned round. */
 static void to_windows_path(char* path) {
   for (; *path; ++path)
@@ -161,12 +285,13 @@ static void to_windows_path(char* path) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: windows_host DLL PUBLISHED_NAMES_FILE\n");
+  if (argc < 4) {
+    fprintf(stderr, "usage: windows_host DLL PUBLISHED_NAMES_FILE OUTPUT_FOLDER\n");
     return 2;
   }
   to_windows_path(argv[1]);
   to_windows_path(argv[2]);
+  to_windows_path(argv[3]);
   library = LoadLibraryA(argv[1]);
   if (!library) {
     fprintf(stderr, "LoadLibrary %s failed: error %lu\n", argv[1], (unsigned long)GetLastError());
@@ -179,14 +304,16 @@ int main(int argc, char** argv) {
   host_load_exports(find);
 #define LOAD_PLATFORM(name) p##name = (__typeof__(&name))find(#name);
   PLATFORM_EXPORTS(LOAD_PLATFORM)
-  if (!pKestrelGetTempPath || !pKestrelSetTempPath || !pKestrelTestTempPath ||
-      !pKestrelSetGDIPlusFileName) {
-    fprintf(stderr, "missing a temporary folder or DLL file name export\n");
-    return 2;
+#define REQUIRE_PLATFORM(name)                     \
+  if (!p##name) {                                  \
+    fprintf(stderr, "missing export %s\n", #name); \
+    return 2;                                      \
   }
+  PLATFORM_EXPORTS(REQUIRE_PLATFORM)
   check_ordinals();
   check_import_library();
   check_platform(argv[1]);
+  check_clock_and_files(argv[3]);
   host_run_checks();
   /* The library stays loaded: its process-wide tables live as long as the
    * process does. */
