@@ -10,6 +10,12 @@ using namespace kestrel;
 
 namespace {
 
+// Sizes from well inside the caches to well beyond them, with a linear fit.
+void ScalingSizes(benchmark::internal::Benchmark* b) {
+  for (int n : {10'000, 100'000, 1'000'000, 4'000'000}) b->Arg(n);
+  b->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+}
+
 // Builds `n` objects hanging from arrays of 1000 items under one root array,
 // then releases the root, which frees everything.
 void BM_CreateAndReleaseTree(benchmark::State& state) {
@@ -31,13 +37,7 @@ void BM_CreateAndReleaseTree(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CreateAndReleaseTree)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Arg(4'000'000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateAndReleaseTree)->Apply(ScalingSizes);
 
 // Objects released one by one, each with ReleaseObject, oldest first and
 // newest first: both orders must stay linear.
@@ -53,13 +53,7 @@ void BM_ReleaseOneByOne(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ReleaseOneByOne)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Arg(4'000'000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseOneByOne)->Apply(ScalingSizes);
 
 // Heap bytes per object for each common kind, pool registry included.
 void BM_BytesPerObject(benchmark::State& state) {

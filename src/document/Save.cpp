@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "document/Load.h"
 #include "objects/Parser.h"
 #include "platform/OutputFile.h"
 
@@ -137,6 +138,12 @@ bool WriteToFile(TPDFDocument& doc, const std::string& fileName) {
   if (!file.Create(fileName)) return false;
   const bool ok = Write(doc, [&](std::string_view bytes) { return file.Write(bytes); });
   return file.Close() && ok;
+}
+
+bool SaveAndReload(TPDFDocument& doc) {
+  Bytes text = WriteToString(doc);
+  if (text.empty()) return false;
+  return ReadFromText(doc, std::move(text));
 }
 
 }  // namespace kestrel

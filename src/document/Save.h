@@ -16,4 +16,10 @@ Bytes WriteToString(TPDFDocument& doc);
 // cannot be created or writing failed.
 bool WriteToFile(TPDFDocument& doc, const std::string& fileName);
 
+// Writes the whole document to memory and loads it again from there, so
+// that every object is read back as a file would give it (used after the
+// way objects are written has changed). False, with the document left
+// reset, when the written text does not load.
+bool SaveAndReload(TPDFDocument& doc);
+
 }  // namespace kestrel

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/Files.h"
+#include "platform/PosixIO.h"
 
 namespace kestrel::platform {
 
@@ -33,17 +34,7 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 bool WriteWholeFile(const std::string& path, const std::string& data) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = true;
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  bool ok = WriteAll(fd, data);
   if (::close(fd) != 0) ok = false;
   return ok;
 }
@@ -74,16 +65,7 @@ bool AppendToFile(const std::string& path, std::string_view data, uint64_t& offs
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0;
   if (ok) offset = static_cast<uint64_t>(st.st_size);
-  std::size_t done = 0;
-  while (ok && done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  ok = ok && WriteAll(fd, data);
   if (::close(fd) != 0) ok = false;
   return ok;
 }

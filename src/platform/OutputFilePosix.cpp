@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/OutputFile.h"
+#include "platform/PosixIO.h"
 
 namespace kestrel::platform {
 
@@ -23,15 +24,7 @@ bool OutputFile::Create(const std::string& path) {
 }
 
 bool OutputFile::Flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size() && !failed_) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      failed_ = true;
-    else
-      done += static_cast<std::size_t>(n);
-  }
+  if (!failed_ && !WriteAll(fd_, buffer_)) failed_ = true;
   buffer_.clear();
   return !failed_;
 }

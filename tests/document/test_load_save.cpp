@@ -129,6 +129,20 @@ TEST(Load, UntouchedObjectsAreCopiedByteForByte) {
   }
 }
 
+TEST(SaveAndReload, ChangedObjectsComeBackAsTheFileGivesThem) {
+  TPDFDocument doc;
+  ASSERT_TRUE(doc.InitNewDocument());
+  doc.SetInfo("Title", "Round trip");
+  TPDFNumeric* computed = doc.Pool().NewNumber(1.23456789);
+  doc.Catalog()->SetValueByName("Scale", computed);
+  ASSERT_TRUE(SaveAndReload(doc));
+  EXPECT_EQ(doc.GetInfo("Title"), "Round trip");
+  EXPECT_EQ(doc.PageCount(), 1);
+  // The value comes back as it was written, at the pool's precision.
+  EXPECT_EQ(doc.Catalog()->GetValue("Scale")->Serialize(), "1.2345");
+  EXPECT_EQ(doc.HighestNumber(), 4);
+}
+
 TEST(Load, HeaderRules) {
   const std::pair<const char*, const char*> cases[] = {
       {"%PDF-1.7", "1.7"},
