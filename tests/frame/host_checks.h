@@ -27,17 +27,17 @@ static int checks = 0;
 
 /* Every export the checks use. One function pointer per export, typed from
  * the public header, so calling conventions come from there too. */
-#define HOST_EXPORTS(X)                                                                 \
-  X(KestrelCreateLibrary)                                                               \
-  X(KestrelReleaseLibrary)                                                              \
-  X(KestrelCreateBuffer)                                                                \
-  X(KestrelAddToBuffer) X(KestrelReleaseBuffer) X(KestrelStringResultLength)            \
-      X(KestrelLibraryVersion) X(KestrelDocumentCount) X(KestrelNewDocument)            \
-          X(KestrelGetDocumentID) X(KestrelSelectedDocument) X(KestrelSelectDocument)   \
-              X(KestrelRemoveDocument) X(KestrelLastErrorCode) X(KestrelSetInformation) \
-                  X(KestrelGetInformation) X(KestrelToPDFUnicode) X(KestrelPageCount)   \
-                      X(KestrelSelectedPage) X(KestrelPageWidth) X(KestrelPageHeight)   \
-                          X(KestrelSetCustomInformation) X(KestrelGetCustomInformation)
+/* clang-format off */
+#define HOST_EXPORTS(X)                                                       \
+  X(KestrelCreateLibrary) X(KestrelReleaseLibrary) X(KestrelCreateBuffer)     \
+  X(KestrelAddToBuffer) X(KestrelReleaseBuffer) X(KestrelStringResultLength)  \
+  X(KestrelLibraryVersion) X(KestrelDocumentCount) X(KestrelNewDocument)      \
+  X(KestrelGetDocumentID) X(KestrelSelectedDocument) X(KestrelSelectDocument) \
+  X(KestrelRemoveDocument) X(KestrelLastErrorCode) X(KestrelSetInformation)   \
+  X(KestrelGetInformation) X(KestrelToPDFUnicode) X(KestrelPageCount)         \
+  X(KestrelSelectedPage) X(KestrelPageWidth) X(KestrelPageHeight)             \
+  X(KestrelSetCustomInformation) X(KestrelGetCustomInformation)
+/* clang-format on */
 #define HOST_POINTER(name) static __typeof__(&name) p##name;
 HOST_EXPORTS(HOST_POINTER)
 

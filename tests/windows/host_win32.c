@@ -17,11 +17,13 @@
 static HMODULE library;
 
 /* Further exports, for the platform checks. */
-#define PLATFORM_EXPORTS(X)                                                                      \
-  X(KestrelGetTempPath)                                                                          \
-  X(KestrelSetTempPath) X(KestrelTestTempPath) X(KestrelSetGDIPlusFileName) X(KestrelSaveToFile) \
-      X(KestrelSaveToString) X(KestrelLoadFromFile) X(KestrelSetTempFile) X(KestrelNewPages)     \
-          X(KestrelCompressContent)
+/* clang-format off */
+#define PLATFORM_EXPORTS(X)                                                   \
+  X(KestrelGetTempPath) X(KestrelSetTempPath) X(KestrelTestTempPath)          \
+  X(KestrelSetGDIPlusFileName) X(KestrelSaveToFile) X(KestrelSaveToString)    \
+  X(KestrelLoadFromFile) X(KestrelSetTempFile) X(KestrelNewPages)             \
+  X(KestrelCompressContent)
+/* clang-format on */
 PLATFORM_EXPORTS(HOST_POINTER)
 
 static void* find(const char* name) {
