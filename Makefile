@@ -3,17 +3,39 @@ JOBS ?= 2
 SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: test release bench fuzz fuzz-run tsan demo deps clean format
+.PHONY: test release bench fuzz fuzz-run tsan demo deps clean format windows windows-test
 
 deps:
 	@scripts/install-deps test
 
-# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; runs every test.
+# The Windows DLL is cross-compiled with mingw-w64 and tested under 32-bit
+# wine, which needs an amd64 Debian host.
+WINDOWS_HOST := $(shell [ "$$(dpkg --print-architecture 2>/dev/null)" = amd64 ] && echo yes)
+
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; runs every
+# test, then the Windows tests where the host can run them.
 test: deps
 	@cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=ON >/dev/null
 	@cmake --build build/debug -j $(JOBS)
 	@cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+ifeq ($(WINDOWS_HOST),yes)
+	@$(MAKE) --no-print-directory windows-test
+else
+	@echo "make test: Windows tests skipped (they need an amd64 Debian host for 32-bit wine)"
+endif
+
+# 32-bit Windows DLL build/windows/bin/KestrelDLL0712.dll, its import library
+# build/windows/libKestrelDLL0712.dll.a and the Windows test host.
+windows:
+	@scripts/install-deps windows
+	@cmake -S . -B build/windows $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	  -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/windows -j $(JOBS)
+
+# The Windows tests: the DLL's exports against the table, and the C host under wine.
+windows-test: windows
+	@cd build/windows && ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer build of the tests.
 tsan: deps

@@ -154,15 +154,21 @@ def published_names():
 
 
 def make_def(functions, published):
-    """Module definition for the 32-bit DLL: exported by plain name, ordinals
-    in reverse byte order of the whole published list (ordinal 1 is the last
-    name), so an ordinal never changes as more functions are built."""
+    """Module definition for the 32-bit DLL, ordinals in reverse byte order of
+    the whole published list (ordinal 1 is the last name), so an ordinal never
+    changes as more functions are built.
+
+    Each entry is the stdcall name as the compiler emits it, Name@N with N the
+    bytes of arguments (the leading underscore is implied on i386). Linking
+    with --kill-at exports it as plain Name; dlltool -k makes from the same
+    file an import library whose symbols keep the @N that C callers of a
+    __stdcall declaration reference, each importing the plain name."""
     order = sorted(published, key=lambda n: n.encode(), reverse=True)
     ordinal = {name: i + 1 for i, name in enumerate(order)}
     lines = ["LIBRARY KestrelDLL0712.dll", "EXPORTS"]
     for f in sorted(functions, key=lambda f: ordinal[f.exported]):
         stack = sum(8 if k == "double" else 4 for k, _ in f.args)
-        lines.append(f"  {f.exported}={f.exported}@{stack} @{ordinal[f.exported]}")
+        lines.append(f"  {f.exported}@{stack} @{ordinal[f.exported]}")
     return "\n".join(lines) + "\n"
 
 

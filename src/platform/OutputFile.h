@@ -23,7 +23,11 @@ class OutputFile {
 
  private:
   bool Flush();
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the Win32 file handle; null when closed
+#else
   int fd_ = -1;
+#endif
   bool failed_ = false;
   std::string buffer_;
 };

@@ -1,0 +1,86 @@
+// Clock services on Windows: the local time comes from the system clock in
+// UTC turned into local time by the system's time-zone rules, so that the
+// time and its offset belong to the same moment.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "platform/Clock.h"
+
+namespace kestrel::platform {
+
+namespace {
+
+constexpr int64_t kTicksPerMillisecond = 10000;  // FILETIME counts 100 ns ticks
+constexpr int64_t kTicksPerMinute = 60 * 1000 * kTicksPerMillisecond;
+constexpr double kTicksPerDay = 86400.0 * 1000 * kTicksPerMillisecond;
+// Days between 1 January 1601 (where FILETIME counts from) and 30 December 1899.
+constexpr double kSerialDateOfFileTimeEpoch = -109205.0;
+
+int64_t Ticks(const FILETIME& t) {
+  return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+// Now in UTC ticks, and the local offset in effect now in whole minutes;
+// the offset is 0 when the system cannot convert.
+struct Moment {
+  int64_t UtcTicks = 0;
+  int32_t OffsetMinutes = 0;
+  SYSTEMTIME Local{};
+  bool HaveLocal = false;
+};
+
+Moment Now() {
+  Moment m;
+  FILETIME utc{};
+  ::GetSystemTimeAsFileTime(&utc);
+  m.UtcTicks = Ticks(utc);
+  SYSTEMTIME utcParts{};
+  FILETIME local{};
+  if (::FileTimeToSystemTime(&utc, &utcParts) &&
+      ::SystemTimeToTzSpecificLocalTime(nullptr, &utcParts, &m.Local) &&
+      ::SystemTimeToFileTime(&m.Local, &local)) {
+    m.HaveLocal = true;
+    // The broken-down local time keeps milliseconds only; round the
+    // difference to the minute.
+    const int64_t diff = Ticks(local) - m.UtcTicks;
+    const int64_t half = kTicksPerMinute / 2;
+    m.OffsetMinutes = static_cast<int32_t>((diff + (diff < 0 ? -half : half)) / kTicksPerMinute);
+  }
+  return m;
+}
+
+}  // namespace
+
+LocalDateTime LocalNow() {
+  const Moment m = Now();
+  LocalDateTime out;
+  SYSTEMTIME parts = m.Local;
+  if (!m.HaveLocal) {
+    FILETIME utc{};
+    utc.dwLowDateTime = static_cast<DWORD>(m.UtcTicks);
+    utc.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(m.UtcTicks) >> 32);
+    if (!::FileTimeToSystemTime(&utc, &parts)) return out;
+  }
+  out.Year = parts.wYear;
+  out.Month = parts.wMonth;
+  out.Day = parts.wDay;
+  out.Hour = parts.wHour;
+  out.Minute = parts.wMinute;
+  out.Second = parts.wSecond;
+  out.Millisecond = parts.wMilliseconds;
+  out.OffsetMinutes = m.OffsetMinutes;
+  return out;
+}
+
+double LocalSerialDateNow() {
+  const Moment m = Now();
+  const int64_t local = m.UtcTicks + static_cast<int64_t>(m.OffsetMinutes) * kTicksPerMinute;
+  return kSerialDateOfFileTimeEpoch + static_cast<double>(local) / kTicksPerDay;
+}
+
+}  // namespace kestrel::platform
