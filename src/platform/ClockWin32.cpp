@@ -1,13 +1,7 @@
 // Clock services on Windows: the local time comes from the system clock in
 // UTC turned into local time by the system's time-zone rules, so that the
 // time and its offset belong to the same moment.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/Win32.h"
 
 #include "platform/Clock.h"
 

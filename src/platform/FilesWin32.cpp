@@ -1,12 +1,6 @@
 // File services on Windows, through the ANSI (8-bit) Win32 file functions:
 // file names cross the exported boundary as 8-bit text in the system code page.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/Win32.h"
 
 #include <algorithm>
 

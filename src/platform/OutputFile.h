@@ -23,6 +23,12 @@ class OutputFile {
 
  private:
   bool Flush();
+  // The platform's side: open, write everything given, close.
+  bool OpenFile(const std::string& path);
+  bool WriteFile(std::string_view bytes);
+  bool CloseFile();
+  bool IsOpen() const;
+
 #ifdef _WIN32
   void* handle_ = nullptr;  // the Win32 file handle; null when closed
 #else

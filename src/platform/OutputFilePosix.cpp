@@ -1,52 +1,28 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/OutputFile.h"
 #include "platform/PosixIO.h"
 
 namespace kestrel::platform {
 
-namespace {
-constexpr std::size_t kBufferSize = 1 << 20;
-}
-
-OutputFile::~OutputFile() {
-  Close();
-}
-
-bool OutputFile::Create(const std::string& path) {
-  Close();
-  failed_ = false;
+bool OutputFile::OpenFile(const std::string& path) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   return fd_ >= 0;
 }
 
-bool OutputFile::Flush() {
-  if (!failed_ && !WriteAll(fd_, buffer_)) failed_ = true;
-  buffer_.clear();
-  return !failed_;
+bool OutputFile::WriteFile(std::string_view bytes) {
+  return WriteAll(fd_, bytes);
 }
 
-bool OutputFile::Write(std::string_view bytes) {
-  if (fd_ < 0 || failed_) return false;
-  if (buffer_.size() + bytes.size() > kBufferSize && !Flush()) return false;
-  if (bytes.size() >= kBufferSize) {
-    // Large pieces go straight to the file, not through the buffer.
-    if (!Flush() || !WriteAll(fd_, bytes)) failed_ = true;
-    return !failed_;
-  }
-  buffer_.append(bytes);
-  return true;
-}
-
-bool OutputFile::Close() {
-  if (fd_ < 0) return false;
-  Flush();
-  if (::close(fd_) != 0) failed_ = true;
+bool OutputFile::CloseFile() {
+  const bool ok = ::close(fd_) == 0;
   fd_ = -1;
-  return !failed_;
+  return ok;
+}
+
+bool OutputFile::IsOpen() const {
+  return fd_ >= 0;
 }
 
 }  // namespace kestrel::platform
