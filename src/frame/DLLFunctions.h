@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/API.h"
@@ -43,26 +44,27 @@ class TKestrelInstance {
 // while the table changes, so the call may go on outside the lock.
 TKestrelInstance* FindInstance(int32_t id);
 
-template <typename F>
-int32_t CallInt(int32_t id, F&& method) {
+// Calls `method` on the instance named by `id`; the zero of the result type
+// when there is no such instance or the method fails in any way.
+template <typename R, typename F>
+R CallValue(int32_t id, F&& method) {
   TKestrelInstance* in = FindInstance(id);
-  if (!in) return 0;
+  if (!in) return R{};
   try {
     return method(*in);
   } catch (...) {
-    return 0;
+    return R{};
   }
 }
 
 template <typename F>
+int32_t CallInt(int32_t id, F&& method) {
+  return CallValue<int32_t>(id, std::forward<F>(method));
+}
+
+template <typename F>
 double CallDouble(int32_t id, F&& method) {
-  TKestrelInstance* in = FindInstance(id);
-  if (!in) return 0.0;
-  try {
-    return method(*in);
-  } catch (...) {
-    return 0.0;
-  }
+  return CallValue<double>(id, std::forward<F>(method));
 }
 
 // String results stay in the instance until its next string-returning call;
