@@ -66,6 +66,15 @@ void ReplaceEntry(TPDFDictionary* dict, std::string_view key, TPDFObject* value)
   TPDFDocument::ReplaceValue(dict, key, value);
 }
 
+// Puts the name `names[choice]` under `key` in the catalog; a choice out of
+// range is taken as the first name.
+template <std::size_t N>
+void SetCatalogName(TPDFDocument* doc, std::string_view key, const char* const (&names)[N],
+                    int32_t choice) {
+  if (choice < 0 || static_cast<std::size_t>(choice) >= N) choice = 0;
+  ReplaceEntry(doc->Catalog(), key, doc->Pool().NewName(names[choice]));
+}
+
 // The catalog's "ViewerPreferences" dictionary, made (direct) when missing
 // or not a dictionary.
 TPDFDictionary* ViewerPreferences(TPDFDocument* doc) {
@@ -151,9 +160,7 @@ Bytes TKestrel0712::GetCustomKeys(int32_t Location) {
 }
 
 int32_t TKestrel0712::SetPageMode(int32_t NewPageMode) {
-  if (NewPageMode < 0 || NewPageMode > 3) NewPageMode = 0;
-  TPDFDocument* doc = CurrentDocument;
-  ReplaceEntry(doc->Catalog(), "PageMode", doc->Pool().NewName(kPageModes[NewPageMode]));
+  SetCatalogName(CurrentDocument, "PageMode", kPageModes, NewPageMode);
   return 1;
 }
 
@@ -163,9 +170,7 @@ int32_t TKestrel0712::GetPageMode() {
 }
 
 int32_t TKestrel0712::SetPageLayout(int32_t NewPageLayout) {
-  if (NewPageLayout < 0 || NewPageLayout > 3) NewPageLayout = 0;
-  TPDFDocument* doc = CurrentDocument;
-  ReplaceEntry(doc->Catalog(), "PageLayout", doc->Pool().NewName(kPageLayouts[NewPageLayout]));
+  SetCatalogName(CurrentDocument, "PageLayout", kPageLayouts, NewPageLayout);
   return 1;
 }
 

@@ -1,6 +1,4 @@
 // Loading, saving and compressing documents.
-#include <cstdio>
-
 #include "document/Document.h"
 #include "document/Load.h"
 #include "document/PdfDate.h"
