@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Limits.h"
+#include "document/Compress.h"
 #include "document/Document.h"
 
 namespace kestrel {
@@ -45,7 +46,7 @@ int64_t NodeCount(const TPDFDictionary* node) {
 
 }  // namespace
 
-TPDFPageTree::TPDFPageTree(TPDFDocument* document) : document_(document) {}
+TPDFPageTree::TPDFPageTree(TPDFDocument& document) : document_(&document) { Build(); }
 
 void TPDFPageTree::Build() {
   cache_.clear();
@@ -326,6 +327,32 @@ int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
   cache_.clear();
   SelectPage(position);
   return PageCount();
+}
+
+void TPDFPageTree::CompressSelectedPage() {
+  if (TPDFDictionary* page = SelectedPageDictionary()) CompressContents(page->GetValue("Contents", true));
+}
+
+void TPDFPageTree::CompressEveryPage() {
+  const int32_t count = PageCount();
+  for (int32_t page = 1; page <= count; ++page)
+    if (SelectPage(page) == 1) CompressSelectedPage();
+}
+
+Bytes TPDFPageTree::ResourceNameList() {
+  Bytes out;
+  std::unordered_set<Bytes> seen;
+  ForEachPage([&](TPDFDictionary* page, int32_t) {
+    TPDFObject* value = InheritedValue(page, "Resources");
+    TPDFDictionary* resources = value ? value->AsDictionary() : nullptr;
+    if (!resources) return;
+    for (const TPDFDictionary::Entry& e : resources->Entries()) {
+      if (!seen.insert(e.Key->Value()).second) continue;
+      out += e.Key->Value();
+      out += "\r\n";
+    }
+  });
+  return out;
 }
 
 }  // namespace kestrel

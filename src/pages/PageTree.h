@@ -1,6 +1,7 @@
-// The page side of a document. The tree is not copied: pages are found by
-// walking the "Kids" arrays and "Count" values of the PDF objects under the
-// catalog's "Pages" node, and exactly one page is selected.
+// The page side of a document, kept as one of the document's states. The
+// tree is not copied: pages are found by walking the "Kids" arrays and
+// "Count" values of the PDF objects under the catalog's "Pages" node, and
+// exactly one page is selected.
 //
 // The tree keeps pages by their indirect object numbers rather than by
 // pointer, so that an object unloaded and loaded again is simply found
@@ -11,15 +12,18 @@
 #include <functional>
 #include <unordered_map>
 
+#include "document/Document.h"
 #include "objects/Structure.h"
 
 namespace kestrel {
 
-class TPDFDocument;
-
-class TPDFPageTree {
+class TPDFPageTree : public TDocumentState {
  public:
-  explicit TPDFPageTree(TPDFDocument* document);
+  // Made by the document on first use (TPDFDocument::State): takes up the
+  // document's page tree as it stands then.
+  explicit TPDFPageTree(TPDFDocument& document);
+  static TPDFPageTree& Of(TPDFDocument& document) { return document.State<TPDFPageTree>(); }
+
   TPDFPageTree(const TPDFPageTree&) = delete;
   TPDFPageTree& operator=(const TPDFPageTree&) = delete;
 
@@ -58,6 +62,16 @@ class TPDFPageTree {
   // page position-1 in its "Kids". The new page count, or 0 when nothing
   // could be added.
   int32_t AddPages(int32_t position, int32_t count);
+
+  // Flate-compresses the content streams of the selected page, or of every
+  // page in turn (each is selected; the last one stays selected).
+  void CompressSelectedPage();
+  void CompressEveryPage();
+
+  // The names of the resource kinds ("Font", "XObject", ...) used by any
+  // page, each once, in the order first met, each followed by a carriage
+  // return and a line feed.
+  Bytes ResourceNameList();
 
   // Forgets the page lookups made so far (after the tree changed shape).
   void ClearPageCache() { cache_.clear(); }
