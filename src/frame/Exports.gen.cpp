@@ -206,36 +206,6 @@ KESTREL_API const char* KESTREL_CALL KestrelGetDocumentResourceList(int32_t Inst
   });
 }
 
-KESTREL_API int32_t KESTREL_CALL KestrelPageCount(int32_t InstanceID) {
-  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
-    return in.Api->PageCount();
-  });
-}
-
-KESTREL_API int32_t KESTREL_CALL KestrelSelectPage(int32_t InstanceID, int32_t PageNumber) {
-  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
-    return in.Api->SelectPage(PageNumber);
-  });
-}
-
-KESTREL_API int32_t KESTREL_CALL KestrelSelectedPage(int32_t InstanceID) {
-  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
-    return in.Api->SelectedPage();
-  });
-}
-
-KESTREL_API double KESTREL_CALL KestrelPageWidth(int32_t InstanceID) {
-  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
-    return in.Api->PageWidth();
-  });
-}
-
-KESTREL_API double KESTREL_CALL KestrelPageHeight(int32_t InstanceID) {
-  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
-    return in.Api->PageHeight();
-  });
-}
-
 KESTREL_API int32_t KESTREL_CALL KestrelLoadFromFile(int32_t InstanceID, const char* FileName) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->LoadFromFile(in.StringArg(FileName));
@@ -305,6 +275,36 @@ KESTREL_API int32_t KESTREL_CALL KestrelLinearized(int32_t InstanceID) {
 KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const char* FileName) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->SetTempFile(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelPageCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageCount();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectPage(int32_t InstanceID, int32_t PageNumber) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectPage(PageNumber);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectedPage(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectedPage();
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelPageWidth(int32_t InstanceID) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageWidth();
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelPageHeight(int32_t InstanceID) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageHeight();
   });
 }
 
