@@ -82,6 +82,12 @@ KESTREL_API double KESTREL_CALL KestrelPageHeight(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelNewPage(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelNewPages(int32_t InstanceID, int32_t PageCount);
 KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount);
+KESTREL_API int32_t KESTREL_CALL KestrelSetMeasurementUnits(int32_t InstanceID, int32_t MeasurementUnits);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOrigin(int32_t InstanceID, int32_t Origin);
+KESTREL_API int32_t KESTREL_CALL KestrelGetOrigin(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetScale(int32_t InstanceID, double ScaleFactor);
+KESTREL_API int32_t KESTREL_CALL KestrelMultiplyScale(int32_t InstanceID, double MultiplyFactor);
+KESTREL_API int32_t KESTREL_CALL KestrelSetPrecision(int32_t InstanceID, int32_t NewPrecision);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 #include "document/Document.h"
 #include "frame/API.h"
 #include "pages/PageTree.h"
+#include "pages/Painter.h"
 
 namespace kestrel {
 
@@ -23,11 +24,13 @@ int32_t TKestrel0712::SelectedPage() {
 }
 
 double TKestrel0712::PageWidth() {
-  return TPDFPageTree::Of(*CurrentDocument).PageWidth();
+  const double points = TPDFPageTree::Of(*CurrentDocument).PageWidth();
+  return TPDFPainter::Of(*CurrentDocument).LengthFromPoints(points);
 }
 
 double TKestrel0712::PageHeight() {
-  return TPDFPageTree::Of(*CurrentDocument).PageHeight();
+  const double points = TPDFPageTree::Of(*CurrentDocument).PageHeight();
+  return TPDFPainter::Of(*CurrentDocument).LengthFromPoints(points);
 }
 
 int32_t TKestrel0712::NewPage() {

@@ -326,4 +326,40 @@ KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t 
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelSetMeasurementUnits(int32_t InstanceID, int32_t MeasurementUnits) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetMeasurementUnits(MeasurementUnits);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOrigin(int32_t InstanceID, int32_t Origin) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOrigin(Origin);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetOrigin(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOrigin();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetScale(int32_t InstanceID, double ScaleFactor) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetScale(ScaleFactor);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMultiplyScale(int32_t InstanceID, double MultiplyFactor) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MultiplyScale(MultiplyFactor);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPrecision(int32_t InstanceID, int32_t NewPrecision) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPrecision(NewPrecision);
+  });
+}
+
 }  // extern "C"

@@ -198,6 +198,52 @@ TPDFObject* TPDFPageTree::InheritedValue(TPDFDictionary* page, std::string_view 
   return nullptr;
 }
 
+namespace {
+
+// The dictionary under `key` in `dict` (reference followed); a missing value
+// or one that is not a dictionary is replaced by a new direct dictionary.
+TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::string_view key) {
+  if (TPDFObject* value = dict->GetValue(key, true))
+    if (TPDFDictionary* found = value->AsDictionary()) return found;
+  TPDFDictionary* made = pool.NewDictionary();
+  TPDFDocument::ReplaceValue(dict, key, made);
+  return made;
+}
+
+// True when `a` and `b` name the same object: the same reference, or the
+// same object itself.
+bool SameTarget(const TPDFObject* a, const TPDFObject* b) {
+  if (a == b) return true;
+  const TPDFIndRef* ra = a->AsIndRef();
+  const TPDFIndRef* rb = b->AsIndRef();
+  return ra && rb && ra->Number == rb->Number && ra->Generation == rb->Generation;
+}
+
+}  // namespace
+
+bool TPDFPageTree::AddResource(std::string_view kind, std::string_view name, TPDFObject* value) {
+  TPDFStructure& pool = document_->Pool();
+  TPDFDictionary* page = SelectedPageDictionary();
+  if (!page || !value) {
+    if (value) value->Release();
+    return false;
+  }
+  TPDFDictionary* holder = page;
+  if (!page->GetValue("Resources")) {
+    TPDFDictionary* parent = SelectedParent();
+    if (parent && parent != page && parent->GetValue("Resources")) holder = parent;
+  }
+  TPDFDictionary* resources = DictionaryEntry(pool, holder, "Resources");
+  TPDFDictionary* entries = DictionaryEntry(pool, resources, kind);
+  TPDFObject* present = entries->GetValue(name);
+  if (present && SameTarget(present, value)) {
+    value->Release();
+    return true;
+  }
+  TPDFDocument::ReplaceValue(entries, name, value);
+  return true;
+}
+
 void TPDFPageTree::MeasureSelectedPage() {
   width_ = DefaultWidth;
   height_ = DefaultHeight;

@@ -80,6 +80,17 @@ class TPDFPageTree : public TDocumentState {
   // PageCount of them, in one walk. Each "Pages" node is entered once.
   void ForEachPage(const std::function<void(TPDFDictionary*, int32_t)>& fn);
 
+  // Enters `value` (normally a reference) under `name` in the resource
+  // sub-dictionary `kind` ("Font", "XObject", "ExtGState", "ColorSpace",
+  // "Pattern", "Properties", ...) of the selected page. The page's own
+  // "Resources" is used; without one, that of the "Pages" node that held the
+  // page; without that either, a new dictionary on the page. A "Resources"
+  // or kind entry that is not a dictionary is replaced by a new one. The
+  // name is added when absent and replaced when it names another object;
+  // otherwise it stays. False when no page is selected. `value` is taken
+  // over by the pool either way.
+  bool AddResource(std::string_view kind, std::string_view name, TPDFObject* value);
+
   // Looks `key` up on `page` and then up its "Parent" chain (references
   // followed); nothing when no node has it.
   TPDFObject* InheritedValue(TPDFDictionary* page, std::string_view key);
