@@ -33,11 +33,17 @@ TPDFOutlines::Key TPDFOutlines::RefKey(const TPDFObject* value) {
   return KeyOf(ref->Number, ref->Generation);
 }
 
+// Outline dictionaries have no "Type" or "Outline" or "Outlines". Other
+// dictionaries a broken file links in (a page, the catalog, a font) are not
+// taken as items, so that no outline change can alter them.
 TPDFDictionary* TPDFOutlines::Dict(Key key) {
   if (key == 0) return nullptr;
   TPDFObject* obj = document_.ResolveIndirect(static_cast<int32_t>(key >> 32),
                                               static_cast<int32_t>(key & 0xFFFFFFFFu));
-  return obj ? obj->AsDictionary() : nullptr;
+  TPDFDictionary* dict = obj ? obj->AsDictionary() : nullptr;
+  if (!dict || !dict->GetValue("Type")) return dict;
+  const Bytes type = dict->TypeName();
+  return type == "Outline" || type == "Outlines" ? dict : nullptr;
 }
 
 TPDFOutlines::Key TPDFOutlines::KeyOfId(int32_t id) {
@@ -243,12 +249,13 @@ int64_t TPDFOutlines::Weight(Key key) {
   return 1 + (count ? std::abs(static_cast<int64_t>(count->AsInteger())) : 0);
 }
 
-void TPDFOutlines::AdjustCounts(Key start, int64_t delta) {
-  if (!start) return;
+void TPDFOutlines::AdjustCounts(Key start, int64_t delta, bool inTree) {
+  if (!OnSide(start, inTree)) return;
   std::vector<Key> chain{start};
   const std::vector<Key> above = Ancestors(start);
   chain.insert(chain.end(), above.begin(), above.end());
   for (Key key : chain) {
+    if (!OnSide(key, inTree)) break;
     TPDFDictionary* dict = Dict(key);
     if (!dict) continue;
     const TPDFObject* value = dict->GetValue("Count", true);
@@ -306,7 +313,9 @@ int32_t TPDFOutlines::Add(int32_t parentId, std::string_view title, bool withDes
   SetLink(key, Link::Parent, parent);
   if (withDestination)
     PutEntry(*item, "Dest", TPDFDestinations::Of(document_).NewDestination(page, position, 0));
-  const Key last = LinksOf(parent).Last;
+  const bool inTree = Indexed(parent);
+  Key last = LinksOf(parent).Last;
+  if (!OnSide(last, inTree)) last = 0;
   if (last) {
     SetLink(key, Link::Prev, last);
     SetLink(last, Link::Next, key);
@@ -314,7 +323,7 @@ int32_t TPDFOutlines::Add(int32_t parentId, std::string_view title, bool withDes
     SetLink(parent, Link::First, key);
   }
   SetLink(parent, Link::Last, key);
-  AdjustCounts(parent, 1);
+  AdjustCounts(parent, 1, inTree);
 
   if (appendsOrder)
     order_.push_back(key);
@@ -330,10 +339,9 @@ int32_t TPDFOutlines::Add(int32_t parentId, std::string_view title, bool withDes
 void TPDFOutlines::Unlink(Key key) {
   const Node links = LinksOf(key);
   const bool inTree = Indexed(key);
-  auto touches = [&](Key other) { return other && Indexed(other) == inTree; };
-  if (touches(links.Next)) SetLink(links.Next, Link::Prev, links.Prev);
-  if (touches(links.Prev)) SetLink(links.Prev, Link::Next, links.Next);
-  if (touches(links.Parent)) {
+  if (OnSide(links.Next, inTree)) SetLink(links.Next, Link::Prev, links.Prev);
+  if (OnSide(links.Prev, inTree)) SetLink(links.Prev, Link::Next, links.Next);
+  if (OnSide(links.Parent, inTree)) {
     const Node parent = LinksOf(links.Parent);
     if (parent.First == key) SetLink(links.Parent, Link::First, links.Next);
     if (parent.Last == key) SetLink(links.Parent, Link::Last, links.Prev);
@@ -350,11 +358,14 @@ bool TPDFOutlines::Remove(int32_t id) {
   if (!root || !key || key == root) return false;
   const Key parent = LinksOf(key).Parent;
   const int64_t weight = Weight(key);
+  const bool inTree = Indexed(key);
   Unlink(key);
-  if (Indexed(key)) Forget(key);
+  if (inTree) Forget(key);
+  // Its children stay behind: it becomes a leaf, which counts nothing.
   SetLink(key, Link::First, 0);
   SetLink(key, Link::Last, 0);
-  AdjustCounts(parent, -weight);
+  if (TPDFDictionary* dict = Dict(key)) DropEntry(*dict, "Count");
+  AdjustCounts(parent, -weight, inTree);
   return true;
 }
 
@@ -372,31 +383,35 @@ bool TPDFOutlines::Move(int32_t id, int32_t siblingId, bool after) {
 
   const int64_t weight = Weight(key);
   const Key oldParent = LinksOf(key).Parent;
-  Unlink(key);
-  AdjustCounts(oldParent, -weight);
   const bool wasIndexed = Indexed(key);
   const bool joinsTree = Indexed(sibling);
+  Unlink(key);
+  AdjustCounts(oldParent, -weight, wasIndexed);
   if (wasIndexed && !joinsTree) Forget(key);
   if (!wasIndexed && joinsTree) nodes_.emplace(key, Node{});
 
+  // Neighbours on the other side of the walked tree stay as they are.
   const Node near = LinksOf(sibling);
+  const Key next = OnSide(near.Next, joinsTree) ? near.Next : 0;
+  const Key prev = OnSide(near.Prev, joinsTree) ? near.Prev : 0;
+  const bool parentOnSide = OnSide(parent, joinsTree);
   if (after) {
-    if (near.Next) SetLink(near.Next, Link::Prev, key);
-    SetLink(key, Link::Next, near.Next);
+    if (next) SetLink(next, Link::Prev, key);
+    SetLink(key, Link::Next, next);
     SetLink(sibling, Link::Next, key);
     SetLink(key, Link::Prev, sibling);
-    if (LinksOf(parent).Last == sibling) SetLink(parent, Link::Last, key);
+    if (parentOnSide && LinksOf(parent).Last == sibling) SetLink(parent, Link::Last, key);
   } else {
-    if (near.Prev) SetLink(near.Prev, Link::Next, key);
-    SetLink(key, Link::Prev, near.Prev);
+    if (prev) SetLink(prev, Link::Next, key);
+    SetLink(key, Link::Prev, prev);
     SetLink(sibling, Link::Prev, key);
     SetLink(key, Link::Next, sibling);
-    if (LinksOf(parent).First == sibling) SetLink(parent, Link::First, key);
+    if (parentOnSide && LinksOf(parent).First == sibling) SetLink(parent, Link::First, key);
   }
   SetLink(key, Link::Parent, parent);
   // An item that joins the walked tree brings the items below it.
   if (!wasIndexed && joinsTree) WalkBelow(key, static_cast<int>(Ancestors(key).size()));
-  AdjustCounts(parent, weight);
+  AdjustCounts(parent, weight, joinsTree);
   orderValid_ = false;
   return true;
 }

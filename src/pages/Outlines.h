@@ -141,6 +141,9 @@ class TPDFOutlines : public TDocumentState {
   Key KeyOfId(int32_t id);
   int32_t IdOf(Key key);
   bool Indexed(Key key) const { return nodes_.count(key) != 0; }
+  // True for an item on the given side of the walked tree (in it, or
+  // outside it); false for none.
+  bool OnSide(Key key, bool inTree) const { return key && Indexed(key) == inTree; }
   // The item's links as walked when it is in the index, otherwise as its
   // dictionary has them.
   Node LinksOf(Key key);
@@ -151,8 +154,9 @@ class TPDFOutlines : public TDocumentState {
   std::vector<Key> Ancestors(Key key);
   void Unlink(Key key);
   // Adds `delta` to the magnitude of the "Count" of `start` and of each of
-  // its ancestors, sign kept, within 0..INT32_MAX.
-  void AdjustCounts(Key start, int64_t delta);
+  // its ancestors, sign kept, within 0..INT32_MAX; the chain ends where it
+  // leaves the given side of the walked tree.
+  void AdjustCounts(Key start, int64_t delta, bool inTree);
   // 1 + the magnitude of the item's "Count": what its subtree added to the
   // counts above it.
   int64_t Weight(Key key);
