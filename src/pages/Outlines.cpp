@@ -228,14 +228,21 @@ void TPDFOutlines::SetLink(Key key, Link link, Key value) {
   }
 }
 
+// Parents in the index lead to the root without a loop; only a chain of
+// "Parent" entries outside the walked tree needs watching for one.
 std::vector<TPDFOutlines::Key> TPDFOutlines::Ancestors(Key key) {
   std::vector<Key> chain;
-  std::unordered_set<Key> seen{key};
-  Key next = LinksOf(key).Parent;
-  while (next && chain.size() <= static_cast<std::size_t>(limits::kMaxOutlineDepth) &&
-         seen.insert(next).second) {
+  std::unordered_set<Key> seen;
+  Key at = key;
+  while (chain.size() <= static_cast<std::size_t>(limits::kMaxOutlineDepth)) {
+    const Key next = LinksOf(at).Parent;
+    if (!next) break;
+    if (!Indexed(at)) {
+      if (seen.empty()) seen.insert(key);
+      if (!seen.insert(next).second) break;
+    }
     chain.push_back(next);
-    next = LinksOf(next).Parent;
+    at = next;
   }
   return chain;
 }
