@@ -53,7 +53,8 @@ static int haru(int nested, long n, const char* out) {
   for (i = 0; i < kPages; ++i) pages[i] = HPDF_AddPage(pdf);
   for (i = 0; i < n; ++i) {
     HPDF_Destination dest = HPDF_Page_CreateDestination(pages[i % kPages]);
-    HPDF_Destination_SetXYZ(dest, 0, HPDF_Page_GetHeight(pages[i % kPages]) - 100, 0);
+    /* libHaru takes no zoom 0 ("keep"); 1 costs it the same. */
+    HPDF_Destination_SetXYZ(dest, 0, 100, 1);
     snprintf(title, sizeof title, "Item %ld", i + 1);
     item = HPDF_CreateOutline(pdf, nested && i % kDepth ? parent : NULL, title, NULL);
     HPDF_Outline_SetDestination(item, dest);

@@ -1,7 +1,8 @@
 #include "pages/Outlines.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <unordered_set>
 
 #include "Limits.h"
