@@ -84,7 +84,6 @@ bool TPDFOutlines::SetDestination(int32_t id, int32_t page, double position, int
   if (zoom < -2 || zoom > 1600) return false;
   TPDFDictionary* item = Find(id);
   if (!item) return false;
-  DropEntry(*item, "Dest");
   PutEntry(*item, "Dest", TPDFDestinations::Of(document_).NewDestination(page, position, zoom));
   DropEntry(*item, "A");
   return true;
@@ -147,7 +146,7 @@ bool TPDFOutlines::SetWebLink(int32_t id, std::string_view link) {
   return true;
 }
 
-Bytes TPDFOutlines::FileSpecification(std::string_view fileName) {
+Bytes TPDFOutlines::PdfFileName(std::string_view fileName) {
   if (fileName.find_first_of(":\\") == std::string_view::npos) return Bytes(fileName);
   Bytes converted;
   converted.reserve(fileName.size() + 8);
@@ -188,7 +187,7 @@ bool TPDFOutlines::SetOpenFile(int32_t id, std::string_view fileName) {
   }
   PutEntry(*action, "Type", pool.NewName("Action"));
   PutEntry(*action, "S", pool.NewName("Launch"));
-  PutEntry(*action, "F", pool.NewString(FileSpecification(fileName)));
+  PutEntry(*action, "F", pool.NewString(PdfFileName(fileName)));
   return true;
 }
 
@@ -207,10 +206,10 @@ Bytes TPDFOutlines::OpenFile(int32_t id) {
   return SearchActions(*item, [](TPDFDictionary& action) -> const Bytes* {
     if (NameOf(action.GetValue("S", true)) != "Launch") return nullptr;
     if (const Bytes* file = StringEntry(action, "F")) return file;
-    TPDFDictionary* specification = DictionaryEntry(action, "F");
-    if (!specification) return nullptr;
-    if (const Bytes* file = StringEntry(*specification, "F")) return file;
-    return StringEntry(*specification, "DOS");
+    TPDFDictionary* fileEntry = DictionaryEntry(action, "F");
+    if (!fileEntry) return nullptr;
+    if (const Bytes* file = StringEntry(*fileEntry, "F")) return file;
+    return StringEntry(*fileEntry, "DOS");
   });
 }
 

@@ -250,11 +250,20 @@ std::vector<TPDFOutlines::Key> TPDFOutlines::Ancestors(Key key) {
 
 // ---------------------------------------------------------------- counts
 
+namespace {
+
+// The item's "Count" as a number; 0 when it is missing or no number.
+int64_t CountOf(const TPDFDictionary& dict) {
+  const TPDFObject* value = dict.GetValue("Count", true);
+  const TPDFNumeric* count = value ? value->AsNumeric() : nullptr;
+  return count ? count->AsInteger() : 0;
+}
+
+}  // namespace
+
 int64_t TPDFOutlines::Weight(Key key) {
   TPDFDictionary* dict = Dict(key);
-  const TPDFObject* value = dict ? dict->GetValue("Count", true) : nullptr;
-  const TPDFNumeric* count = value ? value->AsNumeric() : nullptr;
-  return 1 + (count ? std::abs(static_cast<int64_t>(count->AsInteger())) : 0);
+  return 1 + (dict ? std::abs(CountOf(*dict)) : 0);
 }
 
 void TPDFOutlines::AdjustCounts(Key start, int64_t delta, bool inTree) {
@@ -266,12 +275,10 @@ void TPDFOutlines::AdjustCounts(Key start, int64_t delta, bool inTree) {
     if (!OnSide(key, inTree)) break;
     TPDFDictionary* dict = Dict(key);
     if (!dict) continue;
-    const TPDFObject* value = dict->GetValue("Count", true);
-    const TPDFNumeric* count = value ? value->AsNumeric() : nullptr;
-    const int64_t present = count ? count->AsInteger() : 0;
+    const int64_t present = CountOf(*dict);
     const int64_t magnitude =
         std::clamp<int64_t>(std::abs(present) + delta, 0, std::numeric_limits<int32_t>::max());
-    if (!value && magnitude == 0) continue;
+    if (magnitude == 0 && !dict->GetValue("Count")) continue;
     PutNumber(*dict, "Count", static_cast<double>(present < 0 ? -magnitude : magnitude));
   }
 }

@@ -103,8 +103,8 @@ class TPDFOutlines : public TDocumentState {
   bool SetJavaScript(int32_t id, std::string_view script);
   // Makes "A" a URI action for `link` (bytes unchanged); "Dest" goes.
   bool SetWebLink(int32_t id, std::string_view link);
-  // Makes the action a launch action for `fileName`, written in PDF file
-  // specification form when it holds ":" or "\"; "Dest" goes.
+  // Makes the action a launch action for `fileName`, written as PdfFileName
+  // gives it; "Dest" goes.
   bool SetOpenFile(int32_t id, std::string_view fileName);
   // The URI of the first URI action, or the file of the first launch
   // action, in the chain of the item's action and its "Next" actions;
@@ -115,10 +115,11 @@ class TPDFOutlines : public TDocumentState {
   // go-to action, named destinations looked up; nothing when it has none.
   TPDFArray* Destination(int32_t id);
 
-  // A file name in PDF file specification form: "/" becomes "\/", "\"
-  // becomes "/", and "X:rest" becomes "/X/rest" (one "/" dropped when rest
-  // starts with one). Names without ":" or "\" stay as they are.
-  static Bytes FileSpecification(std::string_view fileName);
+  // A host file name the way PDF writes file names, when it holds ":" or
+  // "\": "/" becomes "\/", "\" becomes "/", and "X:rest" becomes "/X/rest"
+  // (one "/" dropped when rest starts with one). Other names stay as they
+  // are.
+  static Bytes PdfFileName(std::string_view fileName);
 
  private:
   using Key = uint64_t;  // object number and generation of an item

@@ -532,7 +532,7 @@ TEST(Outlines, LinksAndFilesAreFoundAlongTheActionChain) {
       "<< /Count 4 /First 10 0 R /Last 13 0 R >>",
       {"<< /Title (chain) /Parent 9 0 R /Next 11 0 R /A << /S /GoTo /D [ 3 0 R /Fit ] "
        "/Next << /Type /Other /S /URI /URI (wrong) /Next 20 0 R >> >> >>",
-       "<< /Title (spec) /Parent 9 0 R /Prev 10 0 R /Next 12 0 R "
+       "<< /Title (dictionary) /Parent 9 0 R /Prev 10 0 R /Next 12 0 R "
        "/A << /S /Launch /F << /Type /Filespec /F (a.pdf) >> >> >>",
        "<< /Title (dos) /Parent 9 0 R /Prev 11 0 R /Next 13 0 R "
        "/A << /Type /Action /S /Launch /F << /DOS (B.PDF) >> >> >>",
@@ -560,7 +560,7 @@ TEST(Outlines, FilesToOpen) {
                         Case{"\\\\server\\share\\a.pdf", "//server/share/a.pdf"},
                         Case{"C:a.pdf", "/C/a.pdf"}, Case{"d/x:y", "d\\/x:y"},
                         Case{"C:/x", "/C/\\/x"}}) {
-    EXPECT_EQ(c.written, TPDFOutlines::FileSpecification(c.given)) << c.given;
+    EXPECT_EQ(c.written, TPDFOutlines::PdfFileName(c.given)) << c.given;
   }
   TKestrel0712 api;
   const int32_t id = api.NewOutline(0, "x", 1, 0);
