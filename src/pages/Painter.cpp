@@ -173,6 +173,11 @@ TPDFPageTree& TPDFPainter::Tree() { return TPDFPageTree::Of(document_); }
 
 void TPDFPainter::Ready() { Tree().EnsureLayers(); }
 
+TPDFContentWriter& TPDFPainter::Out() {
+  Ready();
+  return out_;
+}
+
 void TPDFPainter::SetMeasurementUnits(int32_t units) {
   switch (units) {
     case 1: unitsFactor_ = 25.4 / 72; break;
@@ -302,13 +307,17 @@ void TPDFPainter::SetPendingOperator(TPendingState which, Bytes op) {
   if (which == TPendingState::FillColor) slot(TPendingState::TextColor).Pending = true;
 }
 
-void TPDFPainter::MarkPending(TPendingState which) { slot(which).Pending = true; }
+void TPDFPainter::MarkPending(TPendingState which) {
+  Ready();
+  slot(which).Pending = true;
+}
 
 void TPDFPainter::MarkAllPending() {
   for (Slot& s : slots_) s.Pending = true;
 }
 
 void TPDFPainter::WritePending(TPendingState which) {
+  Ready();
   Slot& s = slot(which);
   if (!s.Pending) return;
   out_.Line(s.Text);
@@ -317,7 +326,10 @@ void TPDFPainter::WritePending(TPendingState which) {
   if (which == TPendingState::TextColor) slot(TPendingState::FillColor).Pending = true;
 }
 
-void TPDFPainter::WriteOperator(TPendingState which) { out_.Line(slot(which).Text); }
+void TPDFPainter::WriteOperator(TPendingState which) {
+  Ready();
+  out_.Line(slot(which).Text);
+}
 
 void TPDFPainter::WritePendingSet(bool stroke, bool fill, bool style, bool dash) {
   if (stroke) WritePending(TPendingState::StrokeColor);

@@ -42,6 +42,10 @@
 // which case the layer is written once when the mode ends. Storing appends
 // only what changed since the last store, so a long run of drawing calls
 // costs time in proportion to what it writes.
+//
+// Streams that are not page content (appearance streams of annotations and
+// fields, form XObjects) are written with a TPDFContentWriter of their own,
+// made with the document's precision: the same format, no pending state.
 #pragma once
 
 #include <array>
@@ -158,8 +162,9 @@ class TPDFPainter : public TDocumentState {
 
   // ---- the operator writer
   // The text of the current layer; write operators here, then call
-  // ContentChanged once.
-  TPDFContentWriter& Out() { return out_; }
+  // ContentChanged once. (The selected page's layers are taken up first,
+  // so nothing written here is lost to a later reset.)
+  TPDFContentWriter& Out();
   // Stores the text into the current layer unless page update mode is on.
   void ContentChanged();
   // Decimals of every number written (2..8; the document's precision).

@@ -533,4 +533,16 @@ TEST(PainterStoring, OnlyTheChangedEndIsRewrittenWhileTheLayerIsUntouched) {
             static_cast<int32_t>(painter.Out().Size()));
 }
 
+TEST(PainterStoring, WritingBeforeAnythingElseReachesTheFirstPage) {
+  // A subsystem that writes first, on a document nothing has drawn on yet:
+  // the page is taken up before the write, not after it.
+  TPDFDocument doc;
+  ASSERT_TRUE(doc.InitNewDocument());
+  TPDFPainter& painter = TPDFPainter::Of(doc);
+  painter.WritePending(TPendingState::TextColor);
+  painter.Out().Op("BT").Number(1).Number(2).Op("Td").String("Hi").Op("Tj").Op("ET");
+  painter.ContentChanged();
+  EXPECT_EQ(TPDFPageTree::Of(doc).PageContent(), "0 0 0 rg\nBT\n1 2 Td\n(Hi)Tj\nET\n");
+}
+
 }  // namespace
