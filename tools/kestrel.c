@@ -1,8 +1,8 @@
-/* kestrel-cli: a small host program over the library's C interface.
+/* kestrel: a small host program over the library's C interface.
  *
- *   kestrel-cli copy IN OUT   load IN, select every page, save it as OUT;
+ *   kestrel copy IN OUT   load IN, select every page, save it as OUT;
  *                             prints the page count
- *   kestrel-cli demo OUTDIR   write the showcase document into OUTDIR and
+ *   kestrel demo OUTDIR   write the showcase document into OUTDIR and
  *                             print its path
  */
 #include <stdio.h>
@@ -16,20 +16,20 @@ static int copy(const char* in, const char* out) {
   int32_t pages, p;
   if (!lib) return 2;
   if (KestrelLoadFromFile(lib, in) != 1) {
-    fprintf(stderr, "kestrel-cli: cannot load %s\n", in);
+    fprintf(stderr, "kestrel: cannot load %s\n", in);
     KestrelReleaseLibrary(lib);
     return 1;
   }
   pages = KestrelPageCount(lib);
   for (p = 1; p <= pages; ++p) {
     if (KestrelSelectPage(lib, p) != 1) {
-      fprintf(stderr, "kestrel-cli: cannot select page %d of %s\n", (int)p, in);
+      fprintf(stderr, "kestrel: cannot select page %d of %s\n", (int)p, in);
       KestrelReleaseLibrary(lib);
       return 1;
     }
   }
   if (KestrelSaveToFile(lib, out) != 1) {
-    fprintf(stderr, "kestrel-cli: cannot save %s\n", out);
+    fprintf(stderr, "kestrel: cannot save %s\n", out);
     KestrelReleaseLibrary(lib);
     return 1;
   }
@@ -57,7 +57,7 @@ static int demo(const char* folder) {
   ok &= KestrelSaveToFile(lib, path) == 1;
   KestrelReleaseLibrary(lib);
   if (!ok) {
-    fprintf(stderr, "kestrel-cli: the showcase could not be made\n");
+    fprintf(stderr, "kestrel: the showcase could not be made\n");
     return 1;
   }
   printf("%s\n", path);
@@ -67,6 +67,6 @@ static int demo(const char* folder) {
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "copy") == 0) return copy(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "demo") == 0) return demo(argv[2]);
-  fprintf(stderr, "usage: kestrel-cli copy IN OUT | kestrel-cli demo OUTDIR\n");
+  fprintf(stderr, "usage: kestrel copy IN OUT | kestrel demo OUTDIR\n");
   return 2;
 }
