@@ -58,4 +58,9 @@ inline constexpr int kMaxDestinationSteps = 16;
 // web link or a file to open.
 inline constexpr int kMaxActionChain = 64;
 
+// The largest sweep, in degrees either way, of an arc added to a path. The
+// arc is drawn one curve per quarter turn, so a caller's sweep of 1e300
+// degrees would never end; a hundred full turns is far beyond any drawing.
+inline constexpr double kMaxPathArcSweep = 360.0 * 100;
+
 }  // namespace kestrel::limits
