@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <numbers>
 #include <regex>
 #include <string>
 
@@ -300,15 +302,15 @@ TEST(TextObject, TextOnAnArcPutsEachCharacterOnTheCircle) {
   EXPECT_EQ(2, CountOf(drawn, "BT\n"));
   // The first "H" (8.664 wide) starts left of the top of the circle, turned
   // clockwise by half its span.
-  const double w = 8.664, span = w * 360 / (2 * M_PI * 100);
-  const double u = (90 - span / 2) * M_PI / 180;
+  const double w = 8.664, span = w * 360 / (2 * std::numbers::pi * 100);
+  const double u = (90 - span / 2) * std::numbers::pi / 180;
   const double x = 300 + 100 * std::cos(u) - w / 2 * std::sin(u);
   const double y = 400 + 100 * std::sin(u) + w / 2 * std::cos(u);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(drawn, m, std::regex("([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) "
                                                      "([-0-9.]+) ([-0-9.]+) cm\n")));
-  EXPECT_NEAR(std::cos(span / 2 * M_PI / 180), std::stod(m[1]), 1e-6);
-  EXPECT_NEAR(-std::sin(span / 2 * M_PI / 180), std::stod(m[2]), 1e-6);
+  EXPECT_NEAR(std::cos(span / 2 * std::numbers::pi / 180), std::stod(m[1]), 1e-6);
+  EXPECT_NEAR(-std::sin(span / 2 * std::numbers::pi / 180), std::stod(m[2]), 1e-6);
   EXPECT_NEAR(x, std::stod(m[5]), 1e-6);
   EXPECT_NEAR(y, std::stod(m[6]), 1e-6);
 }
