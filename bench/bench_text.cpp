@@ -72,9 +72,12 @@ int Document(int pages, const char* file) {
   for (int page = 1; page <= pages; ++page) {
     if (page > 1) api.NewPage();
     for (int line = 0; line < 60; ++line) {
+      // The font changes for each heading and back after it.
       const bool head = line % 10 == 0;
-      api.SelectFont(head ? heading : body);
-      api.SetTextSize(head ? 12 : 10);
+      if (head || line % 10 == 1) {
+        api.SelectFont(head ? heading : body);
+        api.SetTextSize(head ? 12 : 10);
+      }
       api.DrawText(50, 760 - line * 12, Line(page, line));
     }
   }

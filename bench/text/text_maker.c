@@ -1,6 +1,7 @@
 /* The text document of bench/text.sh made with libHaru: PAGES pages of 60
  * lines, every tenth a Times-Bold heading at 12 points, the others
- * Helvetica at 10, the same lines as bench_text --document, pages
+ * Helvetica at 10 (the font set where it changes), the same lines as
+ * bench_text --document, pages
  * uncompressed as the library writes them. Prints the seconds taken.
  * usage: text_maker PAGES FILE
  */
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
       snprintf(text, sizeof text,
                "Page %d, line %d: The quick brown fox jumps over the lazy dog; \xE9t\xE9 \x80 12.50.",
                page, line);
-      HPDF_Page_SetFontAndSize(p, head ? heading : body, head ? 12 : 10);
+      if (head || line % 10 == 1) HPDF_Page_SetFontAndSize(p, head ? heading : body, head ? 12 : 10);
       HPDF_Page_TextOut(p, 50, (HPDF_REAL)(760 - line * 12), text);
     }
     HPDF_Page_EndText(p);

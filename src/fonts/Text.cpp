@@ -96,11 +96,14 @@ void TPDFText::MarkAllPending() {
 // ---------------------------------------------------------------- font and size
 
 void TPDFText::SetFont(TPDFFont* font, double size) {
-  font_ = font;
   if (!(size > 0)) size = 1;
-  size_ = std::min(size, limits::kMaxTextSize);
-  underlineWidth_ = size_ * 6.25 / 100;
+  size = std::min(size, limits::kMaxTextSize);
+  underlineWidth_ = size * 6.25 / 100;
   underlineOffset_ = 0;
+  // The font and size in force already: nothing needs writing again.
+  if (font && font == font_ && size == size_ && !fontOp_.Text.empty()) return;
+  font_ = font;
+  size_ = size;
   if (font_) {
     Bytes op;
     AppendNameText(op, font_->ResourceName);
