@@ -20,10 +20,11 @@ constexpr int kMostPages = 64;
 bool LoadAndWalk(TPDFDocument& doc, Bytes text) {
   if (!ReadFromText(doc, std::move(text))) return false;
   for (const auto& obj : doc.IndirectObjects()) obj->GetObject();
-  const int pages = std::min(doc.PageCount(), kMostPages);
+  TPDFPageTree& tree = TPDFPageTree::Of(doc);
+  const int pages = std::min(tree.PageCount(), kMostPages);
   for (int page = 1; page <= pages; ++page) {
-    doc.PageTree()->SelectPage(page);
-    doc.PageTree()->PageWidth();
+    tree.SelectPage(page);
+    tree.PageWidth();
   }
   return true;
 }

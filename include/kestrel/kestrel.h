@@ -62,11 +62,6 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetOpenActionDestination(int32_t Instanc
 KESTREL_API int32_t KESTREL_CALL KestrelGetOpenActionDestination(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelSetOpenActionMenu(int32_t InstanceID, const char* MenuItem);
 KESTREL_API const char* KESTREL_CALL KestrelGetDocumentResourceList(int32_t InstanceID);
-KESTREL_API int32_t KESTREL_CALL KestrelPageCount(int32_t InstanceID);
-KESTREL_API int32_t KESTREL_CALL KestrelSelectPage(int32_t InstanceID, int32_t PageNumber);
-KESTREL_API int32_t KESTREL_CALL KestrelSelectedPage(int32_t InstanceID);
-KESTREL_API double KESTREL_CALL KestrelPageWidth(int32_t InstanceID);
-KESTREL_API double KESTREL_CALL KestrelPageHeight(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelLoadFromFile(int32_t InstanceID, const char* FileName);
 KESTREL_API int32_t KESTREL_CALL KestrelLoadFromString(int32_t InstanceID, const char* Source);
 KESTREL_API int32_t KESTREL_CALL KestrelCheckObjects(int32_t InstanceID);
@@ -79,9 +74,20 @@ KESTREL_API int32_t KESTREL_CALL KestrelCompressImages(int32_t InstanceID, int32
 KESTREL_API int32_t KESTREL_CALL KestrelCompressFonts(int32_t InstanceID, int32_t Compress);
 KESTREL_API int32_t KESTREL_CALL KestrelLinearized(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const char* FileName);
+KESTREL_API int32_t KESTREL_CALL KestrelPageCount(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelSelectPage(int32_t InstanceID, int32_t PageNumber);
+KESTREL_API int32_t KESTREL_CALL KestrelSelectedPage(int32_t InstanceID);
+KESTREL_API double KESTREL_CALL KestrelPageWidth(int32_t InstanceID);
+KESTREL_API double KESTREL_CALL KestrelPageHeight(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelNewPage(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelNewPages(int32_t InstanceID, int32_t PageCount);
 KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount);
+KESTREL_API int32_t KESTREL_CALL KestrelSetMeasurementUnits(int32_t InstanceID, int32_t MeasurementUnits);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOrigin(int32_t InstanceID, int32_t Origin);
+KESTREL_API int32_t KESTREL_CALL KestrelGetOrigin(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetScale(int32_t InstanceID, double ScaleFactor);
+KESTREL_API int32_t KESTREL_CALL KestrelMultiplyScale(int32_t InstanceID, double MultiplyFactor);
+KESTREL_API int32_t KESTREL_CALL KestrelSetPrecision(int32_t InstanceID, int32_t NewPrecision);
 
 #ifdef __cplusplus
 }

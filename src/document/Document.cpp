@@ -1,6 +1,7 @@
 #include "document/Document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -10,7 +11,6 @@
 #include "document/PdfDate.h"
 #include "document/TextConvert.h"
 #include "objects/Parser.h"
-#include "pages/PageTree.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
@@ -172,14 +172,18 @@ Bytes TPDFIndObj::RawText() {
 
 // ---------------------------------------------------------------- document
 
-TPDFDocument::TPDFDocument()
-    : Id(NewHandleValue()), pageTree_(std::make_unique<TPDFPageTree>(this)) {
+std::size_t TPDFDocument::NextStateSlot() {
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+TPDFDocument::TPDFDocument() : Id(NewHandleValue()) {
   InstallPoolHooks();
   Trailer = pool_.NewDictionary();
 }
 
 TPDFDocument::~TPDFDocument() {
-  pageTree_.reset();
+  states_.clear();
   if (!swapFileName_.empty() && platform::FileExists(swapFileName_))
     platform::RemoveFile(swapFileName_);
 }
@@ -196,7 +200,7 @@ void TPDFDocument::InstallPoolHooks() {
 }
 
 void TPDFDocument::ResetDocument() {
-  pageTree_ = std::make_unique<TPDFPageTree>(this);
+  states_.clear();
   ObjectHandles.Clear();
   pool_.Reset();
   indirect_.clear();
@@ -248,7 +252,6 @@ bool TPDFDocument::InitNewDocument() {
   Trailer->SetValueByName("Info", MakeReference(info));
 
   MakeFileIdentifier();
-  pageTree_->Build();
   return true;
 }
 
@@ -395,10 +398,6 @@ TPDFDictionary* TPDFDocument::InfoDictionary() {
 
 TPDFDictionary* TPDFDocument::PagesRoot() {
   return DictionaryUnder(ExistingCatalog(), "Pages");
-}
-
-int32_t TPDFDocument::PageCount() {
-  return pageTree_->PageCount();
 }
 
 Bytes TPDFDocument::GetInfo(std::string_view key) {

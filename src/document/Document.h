@@ -15,15 +15,23 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frame/Handles.h"
+#include "objects/Handles.h"
 #include "objects/Structure.h"
 
 namespace kestrel {
 
 class TPDFDocument;
-class TPDFFont;
-class TPDFImage;
-class TPDFPageTree;
+
+// The per-document state of a subsystem that builds on the document (the
+// page tree, the painter, fonts, images, ...). The document owns each such
+// state without knowing its type: a subsystem derives its struct from this
+// class, gives it a constructor taking the document, and reaches it with
+// `doc.State<T>()`, which makes it on first use. ResetDocument drops every
+// state, so each subsystem starts afresh on a document that is reloaded.
+class TDocumentState {
+ public:
+  virtual ~TDocumentState() = default;
+};
 
 // One indirect object of a document.
 class TPDFIndObj {
@@ -112,16 +120,35 @@ class TPDFDocument {
   int32_t Id;
 
   TPDFStructure& Pool() { return pool_; }
-  TPDFPageTree* PageTree() { return pageTree_.get(); }
+
+  // The state of type T (derived from TDocumentState), made on first use.
+  // The reference stays valid until the document is reset or destroyed.
+  template <typename T>
+  T& State() {
+    const std::size_t slot = StateSlot<T>();
+    if (slot < states_.size() && states_[slot]) return static_cast<T&>(*states_[slot]);
+    // Made before it is stored: its constructor may ask for other states.
+    auto made = std::make_unique<T>(*this);
+    T& state = *made;
+    if (slot >= states_.size()) states_.resize(slot + 1);
+    states_[slot] = std::move(made);
+    return state;
+  }
+  // The state of type T when it was made already, else nothing.
+  template <typename T>
+  T* FindState() const {
+    const std::size_t slot = StateSlot<T>();
+    return slot < states_.size() ? static_cast<T*>(states_[slot].get()) : nullptr;
+  }
 
   // ---- building
-  // Empties the document: pool, trailer, indirect objects, source text,
-  // page tree, encryption state and object identifiers.
+  // Empties the document: subsystem states, pool, trailer, indirect
+  // objects, source text, encryption state and object identifiers.
   void ResetDocument();
   // Resets, then builds a new one-page document: objects 1 to 4 are the
   // page tree root, the page, the catalog and the information dictionary;
-  // the trailer holds "Size" 5, "Root", "Info" and a file identifier;
-  // page 1 is selected. Always true.
+  // the trailer holds "Size" 5, "Root", "Info" and a file identifier.
+  // Always true.
   bool InitNewDocument();
   // Puts a new file identifier in the trailer: "ID" holds twice the same
   // hexadecimal string, the MD5 digest of the present moment.
@@ -159,7 +186,6 @@ class TPDFDocument {
   TPDFDictionary* InfoDictionary();
   // The dictionary under "Pages" in the catalog, or nothing. Makes nothing.
   TPDFDictionary* PagesRoot();
-  int32_t PageCount();
 
   // Information entries, converted between host text and PDF text. An
   // empty value removes the entry. Setting does nothing on an encrypted
@@ -196,10 +222,6 @@ class TPDFDocument {
   // Flate-compressed.
   bool CompressImages = false;
   bool CompressFonts = false;
-  // The first image and font resource of the document. The document keeps
-  // no image or font resources yet, so there are none.
-  TPDFImage* FirstImage() const { return nullptr; }
-  TPDFFont* FirstFont() const { return nullptr; }
   TPDFEncryptionState Encryption;
   bool Encrypted() const { return Encryption.Version != 0; }
   bool PasswordKnown() const { return !Encryption.RememberedPassword.empty(); }
@@ -233,6 +255,13 @@ class TPDFDocument {
   TPDFDictionary* ExistingCatalog();
   TPDFDictionary* ExistingInfo();
 
+  static std::size_t NextStateSlot();
+  template <typename T>
+  static std::size_t StateSlot() {
+    static const std::size_t slot = NextStateSlot();
+    return slot;
+  }
+
   TPDFStructure pool_;
   // The records themselves, in blocks (no allocation of their own each),
   // and the list in order.
@@ -246,7 +275,6 @@ class TPDFDocument {
   std::unordered_map<uint64_t, TPDFIndObj*> otherNumbers_;
   int32_t highest_ = 0;
   int loadDepth_ = 0;
-  std::unique_ptr<TPDFPageTree> pageTree_;
   Bytes swapFileName_;
 
   // The last object stream read, decoded, with its table of object numbers
@@ -258,6 +286,10 @@ class TPDFDocument {
     std::vector<std::pair<double, double>> Table;  // (number, offset)
     int64_t First = 0;
   } objectStream_;
+
+  // Declared after the pool, so destroyed before it: a state may still let
+  // go of pool objects when it goes.
+  std::vector<std::unique_ptr<TDocumentState>> states_;
 };
 
 }  // namespace kestrel

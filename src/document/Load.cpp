@@ -7,7 +7,6 @@
 #include "document/Document.h"
 #include "document/XRef.h"
 #include "objects/Parser.h"
-#include "pages/PageTree.h"
 
 namespace kestrel {
 
@@ -129,8 +128,7 @@ bool OpenSource(TPDFDocument& doc) {
     obj->SourceLength = static_cast<int32_t>(std::min<int64_t>(end - offset, INT32_MAX));
   }
 
-  // 4. Page tree, 5. linearization.
-  doc.PageTree()->Build();
+  // 4. Linearization. (The page tree is taken up when first used.)
   ReadLinearization(doc);
   return true;
 }

@@ -43,7 +43,7 @@ int32_t TKestrel0712::AddNewDocument() {
   const int32_t id = doc->Id;
   DocumentList.push_back(std::move(doc));
   SelectDocument(id);
-  CurrentDocument->PageTree()->SelectPage(1);
+  TPDFPageTree::Of(*CurrentDocument).SelectPage(1);
   return id;
 }
 
@@ -60,8 +60,6 @@ int32_t TKestrel0712::SelectDocument(int32_t DocumentID) {
   TPDFDocument* doc = FindDocument(DocumentID);
   if (!doc) return 0;
   CurrentDocument = doc;
-  CurrentImage = doc->FirstImage();
-  CurrentFont = doc->FirstFont();
   return 1;
 }
 
@@ -90,7 +88,7 @@ Bytes TKestrel0712::LibraryVersion() {
   return kLibraryVersion;
 }
 
-int32_t TKestrel0712::SetTempPath(const Bytes& Path) {
+int32_t TKestrel0712::SetTempPath(Bytes Path) {
   Bytes previous = TempPath;
   TempPath = WithSeparator(Path);
   const int32_t result = platform::DirectoryExists(TempPath) ? TestTempPath() : 0;
@@ -109,7 +107,7 @@ int32_t TKestrel0712::TestTempPath() {
   return platform::RemoveFile(probe) ? 1 : 0;
 }
 
-Bytes TKestrel0712::ToPDFUnicode(const std::u16string& Source) {
+Bytes TKestrel0712::ToPDFUnicode(std::u16string Source) {
   Bytes out;
   out.reserve(2 + Source.size() * 2);
   out += '\xFE';
@@ -126,7 +124,7 @@ int32_t TKestrel0712::SetJPEGQuality(int32_t Quality) {
   return 1;
 }
 
-int32_t TKestrel0712::SetGDIPlusFileName(const Bytes& DLLFileName) {
+int32_t TKestrel0712::SetGDIPlusFileName(Bytes DLLFileName) {
   if (!platform::FileExists(DLLFileName)) return 0;
   GDIPlusFileName = DLLFileName;
   return 1;

@@ -9,46 +9,6 @@
 
 namespace kestrel {
 
-namespace {
-
-// True when every filter of the stream is one that DecodedData undoes
-// completely, so that the decoded data can be stored again with Flate
-// without losing an encoding.
-bool FullyDecodable(TPDFDictionary* dict) {
-  TPDFObject* filter = dict->GetValue("Filter", true);
-  if (!filter) return true;
-  auto known = [](const TPDFObject* name) {
-    const TPDFName* n = name ? name->AsName() : nullptr;
-    if (!n) return false;
-    const Bytes& v = n->Value();
-    return v == "FlateDecode" || v == "Fl" || v == "ASCII85Decode" || v == "A85" ||
-           v == "LZWDecode";
-  };
-  if (const TPDFArray* list = filter->AsArray()) {
-    for (int i = 0; i < list->Count(); ++i)
-      if (!known(list->Item(i))) return false;
-    return true;
-  }
-  return known(filter);
-}
-
-// Compresses one content stream unless it is Flate data already.
-void CompressContentStream(TPDFStream* stream) {
-  TPDFDictionary* dict = stream->Dictionary();
-  if (TPDFObject* filter = dict->GetValue("Filter")) {
-    const Bytes text = filter->Serialize();
-    if (text == "/FlateDecode" || text == "[ /FlateDecode ]") return;
-  }
-  if (!FullyDecodable(dict)) return;
-  const Bytes data = stream->DecodedData();
-  // The parameters belonged to the old encoding.
-  dict->RemoveKey("DecodeParms");
-  dict->RemoveKey("DP");
-  stream->SetData(data, true);
-}
-
-}  // namespace
-
 int32_t TKestrel0712::LoadDocument(Bytes source) {
   auto doc = std::make_unique<TPDFDocument>();
   if (doc->Id == 0 || !ReadFromText(*doc, std::move(source))) return 0;
@@ -58,7 +18,7 @@ int32_t TKestrel0712::LoadDocument(Bytes source) {
   return 1;
 }
 
-int32_t TKestrel0712::LoadFromFile(const Bytes& FileName) {
+int32_t TKestrel0712::LoadFromFile(Bytes FileName) {
   if (!platform::FileExists(FileName)) return 0;
   ErrorCode = errors::kNone;
   Bytes source;
@@ -100,7 +60,7 @@ Bytes TKestrel0712::GetDocumentIdentifier(int32_t Part, int32_t Options) {
   return hex;
 }
 
-int32_t TKestrel0712::SaveToFile(const Bytes& FileName) {
+int32_t TKestrel0712::SaveToFile(Bytes FileName) {
   ErrorCode = errors::kNone;
   CurrentDocument->SetInfo("ModDate", PdfDateNow());
   return WriteToFile(*CurrentDocument, FileName) ? 1 : 0;
@@ -114,35 +74,13 @@ Bytes TKestrel0712::SaveToString() {
   return out;
 }
 
-void TKestrel0712::CompressSelectedPage() {
-  TPDFDictionary* page = CurrentDocument->PageTree()->SelectedPageDictionary();
-  if (!page) return;
-  TPDFObject* contents = page->GetValue("Contents", true);
-  if (!contents) return;
-  if (TPDFStream* stream = contents->AsStream()) {
-    CompressContentStream(stream);
-    return;
-  }
-  if (const TPDFArray* list = contents->AsArray()) {
-    for (int i = 0; i < list->Count(); ++i) {
-      TPDFObject* item = list->Item(i);
-      if (item->Is(ObjKind::IndRef)) item = item->AsIndRef()->Resolve();
-      if (TPDFStream* stream = item ? item->AsStream() : nullptr) CompressContentStream(stream);
-    }
-  }
-}
-
 int32_t TKestrel0712::CompressPage() {
-  CompressSelectedPage();
+  TPDFPageTree::Of(*CurrentDocument).CompressSelectedPage();
   return 1;
 }
 
 int32_t TKestrel0712::CompressContent() {
-  TPDFPageTree* tree = CurrentDocument->PageTree();
-  const int32_t count = tree->PageCount();
-  for (int32_t page = 1; page <= count; ++page) {
-    if (tree->SelectPage(page) == 1) CompressSelectedPage();
-  }
+  TPDFPageTree::Of(*CurrentDocument).CompressEveryPage();
   return 1;
 }
 
@@ -163,7 +101,7 @@ int32_t TKestrel0712::Linearized() {
   return CurrentDocument->Linearized ? 1 : 0;
 }
 
-int32_t TKestrel0712::SetTempFile(const Bytes& FileName) {
+int32_t TKestrel0712::SetTempFile(Bytes FileName) {
   return CurrentDocument->SetSwapFile(FileName) ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "objects/Handles.h"
 #include "platform/Lock.h"
 
 namespace kestrel::frame {

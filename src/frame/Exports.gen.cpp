@@ -206,36 +206,6 @@ KESTREL_API const char* KESTREL_CALL KestrelGetDocumentResourceList(int32_t Inst
   });
 }
 
-KESTREL_API int32_t KESTREL_CALL KestrelPageCount(int32_t InstanceID) {
-  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
-    return in.Api->PageCount();
-  });
-}
-
-KESTREL_API int32_t KESTREL_CALL KestrelSelectPage(int32_t InstanceID, int32_t PageNumber) {
-  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
-    return in.Api->SelectPage(PageNumber);
-  });
-}
-
-KESTREL_API int32_t KESTREL_CALL KestrelSelectedPage(int32_t InstanceID) {
-  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
-    return in.Api->SelectedPage();
-  });
-}
-
-KESTREL_API double KESTREL_CALL KestrelPageWidth(int32_t InstanceID) {
-  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
-    return in.Api->PageWidth();
-  });
-}
-
-KESTREL_API double KESTREL_CALL KestrelPageHeight(int32_t InstanceID) {
-  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
-    return in.Api->PageHeight();
-  });
-}
-
 KESTREL_API int32_t KESTREL_CALL KestrelLoadFromFile(int32_t InstanceID, const char* FileName) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->LoadFromFile(in.StringArg(FileName));
@@ -308,6 +278,36 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const ch
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelPageCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageCount();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectPage(int32_t InstanceID, int32_t PageNumber) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectPage(PageNumber);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectedPage(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectedPage();
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelPageWidth(int32_t InstanceID) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageWidth();
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelPageHeight(int32_t InstanceID) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageHeight();
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelNewPage(int32_t InstanceID) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->NewPage();
@@ -323,6 +323,42 @@ KESTREL_API int32_t KESTREL_CALL KestrelNewPages(int32_t InstanceID, int32_t Pag
 KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->InsertPages(StartPage, PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetMeasurementUnits(int32_t InstanceID, int32_t MeasurementUnits) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetMeasurementUnits(MeasurementUnits);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOrigin(int32_t InstanceID, int32_t Origin) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOrigin(Origin);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetOrigin(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOrigin();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetScale(int32_t InstanceID, double ScaleFactor) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetScale(ScaleFactor);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMultiplyScale(int32_t InstanceID, double MultiplyFactor) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MultiplyScale(MultiplyFactor);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPrecision(int32_t InstanceID, int32_t NewPrecision) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPrecision(NewPrecision);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Limits.h"
+#include "document/Compress.h"
 #include "document/Document.h"
 
 namespace kestrel {
@@ -45,7 +46,7 @@ int64_t NodeCount(const TPDFDictionary* node) {
 
 }  // namespace
 
-TPDFPageTree::TPDFPageTree(TPDFDocument* document) : document_(document) {}
+TPDFPageTree::TPDFPageTree(TPDFDocument& document) : document_(&document) { Build(); }
 
 void TPDFPageTree::Build() {
   cache_.clear();
@@ -197,6 +198,52 @@ TPDFObject* TPDFPageTree::InheritedValue(TPDFDictionary* page, std::string_view 
   return nullptr;
 }
 
+namespace {
+
+// The dictionary under `key` in `dict` (reference followed); a missing value
+// or one that is not a dictionary is replaced by a new direct dictionary.
+TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::string_view key) {
+  if (TPDFObject* value = dict->GetValue(key, true))
+    if (TPDFDictionary* found = value->AsDictionary()) return found;
+  TPDFDictionary* made = pool.NewDictionary();
+  TPDFDocument::ReplaceValue(dict, key, made);
+  return made;
+}
+
+// True when `a` and `b` name the same object: the same reference, or the
+// same object itself.
+bool SameTarget(const TPDFObject* a, const TPDFObject* b) {
+  if (a == b) return true;
+  const TPDFIndRef* ra = a->AsIndRef();
+  const TPDFIndRef* rb = b->AsIndRef();
+  return ra && rb && ra->Number == rb->Number && ra->Generation == rb->Generation;
+}
+
+}  // namespace
+
+bool TPDFPageTree::AddResource(std::string_view kind, std::string_view name, TPDFObject* value) {
+  TPDFStructure& pool = document_->Pool();
+  TPDFDictionary* page = SelectedPageDictionary();
+  if (!page || !value) {
+    if (value) value->Release();
+    return false;
+  }
+  TPDFDictionary* holder = page;
+  if (!page->GetValue("Resources")) {
+    TPDFDictionary* parent = SelectedParent();
+    if (parent && parent != page && parent->GetValue("Resources")) holder = parent;
+  }
+  TPDFDictionary* resources = DictionaryEntry(pool, holder, "Resources");
+  TPDFDictionary* entries = DictionaryEntry(pool, resources, kind);
+  TPDFObject* present = entries->GetValue(name);
+  if (present && SameTarget(present, value)) {
+    value->Release();
+    return true;
+  }
+  TPDFDocument::ReplaceValue(entries, name, value);
+  return true;
+}
+
 void TPDFPageTree::MeasureSelectedPage() {
   width_ = DefaultWidth;
   height_ = DefaultHeight;
@@ -326,6 +373,32 @@ int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
   cache_.clear();
   SelectPage(position);
   return PageCount();
+}
+
+void TPDFPageTree::CompressSelectedPage() {
+  if (TPDFDictionary* page = SelectedPageDictionary()) CompressContents(page->GetValue("Contents", true));
+}
+
+void TPDFPageTree::CompressEveryPage() {
+  const int32_t count = PageCount();
+  for (int32_t page = 1; page <= count; ++page)
+    if (SelectPage(page) == 1) CompressSelectedPage();
+}
+
+Bytes TPDFPageTree::ResourceNameList() {
+  Bytes out;
+  std::unordered_set<Bytes> seen;
+  ForEachPage([&](TPDFDictionary* page, int32_t) {
+    TPDFObject* value = InheritedValue(page, "Resources");
+    TPDFDictionary* resources = value ? value->AsDictionary() : nullptr;
+    if (!resources) return;
+    for (const TPDFDictionary::Entry& e : resources->Entries()) {
+      if (!seen.insert(e.Key->Value()).second) continue;
+      out += e.Key->Value();
+      out += "\r\n";
+    }
+  });
+  return out;
 }
 
 }  // namespace kestrel

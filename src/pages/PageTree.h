@@ -1,6 +1,7 @@
-// The page side of a document. The tree is not copied: pages are found by
-// walking the "Kids" arrays and "Count" values of the PDF objects under the
-// catalog's "Pages" node, and exactly one page is selected.
+// The page side of a document, kept as one of the document's states. The
+// tree is not copied: pages are found by walking the "Kids" arrays and
+// "Count" values of the PDF objects under the catalog's "Pages" node, and
+// exactly one page is selected.
 //
 // The tree keeps pages by their indirect object numbers rather than by
 // pointer, so that an object unloaded and loaded again is simply found
@@ -11,15 +12,18 @@
 #include <functional>
 #include <unordered_map>
 
+#include "document/Document.h"
 #include "objects/Structure.h"
 
 namespace kestrel {
 
-class TPDFDocument;
-
-class TPDFPageTree {
+class TPDFPageTree : public TDocumentState {
  public:
-  explicit TPDFPageTree(TPDFDocument* document);
+  // Made by the document on first use (TPDFDocument::State): takes up the
+  // document's page tree as it stands then.
+  explicit TPDFPageTree(TPDFDocument& document);
+  static TPDFPageTree& Of(TPDFDocument& document) { return document.State<TPDFPageTree>(); }
+
   TPDFPageTree(const TPDFPageTree&) = delete;
   TPDFPageTree& operator=(const TPDFPageTree&) = delete;
 
@@ -59,12 +63,33 @@ class TPDFPageTree {
   // could be added.
   int32_t AddPages(int32_t position, int32_t count);
 
+  // Flate-compresses the content streams of the selected page, or of every
+  // page in turn (each is selected; the last one stays selected).
+  void CompressSelectedPage();
+  void CompressEveryPage();
+
+  // The names of the resource kinds ("Font", "XObject", ...) used by any
+  // page, each once, in the order first met, each followed by a carriage
+  // return and a line feed.
+  Bytes ResourceNameList();
+
   // Forgets the page lookups made so far (after the tree changed shape).
   void ClearPageCache() { cache_.clear(); }
 
   // Calls `fn(page, number)` for pages 1, 2, ... in tree order, at most
   // PageCount of them, in one walk. Each "Pages" node is entered once.
   void ForEachPage(const std::function<void(TPDFDictionary*, int32_t)>& fn);
+
+  // Enters `value` (normally a reference) under `name` in the resource
+  // sub-dictionary `kind` ("Font", "XObject", "ExtGState", "ColorSpace",
+  // "Pattern", "Properties", ...) of the selected page. The page's own
+  // "Resources" is used; without one, that of the "Pages" node that held the
+  // page; without that either, a new dictionary on the page. A "Resources"
+  // or kind entry that is not a dictionary is replaced by a new one. The
+  // name is added when absent and replaced when it names another object;
+  // otherwise it stays. False when no page is selected. `value` is taken
+  // over by the pool either way.
+  bool AddResource(std::string_view kind, std::string_view name, TPDFObject* value);
 
   // Looks `key` up on `page` and then up its "Parent" chain (references
   // followed); nothing when no node has it.

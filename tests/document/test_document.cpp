@@ -63,8 +63,8 @@ TEST(NewDocument, ObjectsOneToFourAndTheTrailer) {
   EXPECT_EQ(a->Value(), b->Value());
   EXPECT_EQ(TPDFString::Hex, a->WriteMode());
   EXPECT_EQ("1.4", doc.Version);
-  EXPECT_EQ(1, doc.PageTree()->SelectedPage());
-  EXPECT_EQ(1, doc.PageCount());
+  EXPECT_EQ(1, TPDFPageTree::Of(doc).SelectedPage());
+  EXPECT_EQ(1, TPDFPageTree::Of(doc).PageCount());
   EXPECT_EQ(doc.PagesRoot(), doc.ResolveIndirect(1, 0));
   EXPECT_EQ(doc.Catalog(), doc.ResolveIndirect(3, 0));
   EXPECT_EQ(doc.InfoDictionary(), doc.ResolveIndirect(4, 0));
@@ -84,6 +84,45 @@ TEST(NewDocument, ResetStartsOverAndIdentifiersForgetTheirObjects) {
   EXPECT_EQ(4u, doc.IndirectObjects().size());
   EXPECT_EQ(4, doc.HighestNumber());
   EXPECT_EQ(5, doc.Trailer->GetInteger("Size", 0));
+}
+
+// A subsystem's per-document state: made once on first use, the same one
+// afterwards, and dropped (destroyed) when the document starts over.
+TEST(NewDocument, SubsystemStatesLiveUntilTheDocumentIsReset) {
+  struct Counter : TDocumentState {
+    explicit Counter(TPDFDocument& d) : Pages(d.PagesRoot() ? 1 : 0) { ++Made(); }
+    ~Counter() override { ++Dropped(); }
+    static int& Made() { static int n = 0; return n; }
+    static int& Dropped() { static int n = 0; return n; }
+    int Pages;
+    int Calls = 0;
+  };
+  struct Other : TDocumentState {
+    explicit Other(TPDFDocument& d) : Seen(d.State<Counter>().Calls) {}
+    int Seen;
+  };
+  {
+    TPDFDocument doc;
+    doc.InitNewDocument();
+    EXPECT_EQ(nullptr, doc.FindState<Counter>());
+    doc.State<Counter>().Calls = 7;
+    EXPECT_EQ(&doc.State<Counter>(), doc.FindState<Counter>());
+    EXPECT_EQ(1, Counter::Made());
+    EXPECT_EQ(1, doc.State<Counter>().Pages);
+    // A state made while another one is being made.
+    EXPECT_EQ(7, doc.State<Other>().Seen);
+    doc.ResetDocument();
+    EXPECT_EQ(1, Counter::Dropped());
+    EXPECT_EQ(nullptr, doc.FindState<Counter>());
+    EXPECT_EQ(nullptr, doc.FindState<Other>());
+    // Making Other makes a new Counter on the way.
+    EXPECT_EQ(0, doc.State<Other>().Seen);
+    EXPECT_NE(nullptr, doc.FindState<Counter>());
+    EXPECT_EQ(0, doc.State<Counter>().Calls);
+    EXPECT_EQ(0, doc.State<Counter>().Pages);
+  }
+  EXPECT_EQ(2, Counter::Made());
+  EXPECT_EQ(2, Counter::Dropped());
 }
 
 TEST(IndirectObjects, NumberingFollowsTheHighestNumber) {
@@ -237,7 +276,7 @@ TEST(Catalog, EntriesAsStringsAndStreams) {
 TEST(Catalog, MadeWhenMissing) {
   TPDFDocument doc;
   EXPECT_EQ(nullptr, doc.PagesRoot());
-  EXPECT_EQ(0, doc.PageCount());
+  EXPECT_EQ(0, TPDFPageTree::Of(doc).PageCount());
   EXPECT_EQ("", doc.GetCatalogText("Lang"));
   TPDFDictionary* catalog = doc.Catalog();
   ASSERT_TRUE(catalog);
@@ -395,8 +434,8 @@ TEST(Unloading, TextStaysInMemoryWithoutASwapFile) {
   TPDFObject* again = page->GetObject();
   ASSERT_TRUE(again && again->AsDictionary());
   EXPECT_EQ(before, page->ObjectText());
-  EXPECT_EQ(again, doc.PageTree()->SelectedPageDictionary());
-  EXPECT_DOUBLE_EQ(792, doc.PageTree()->PageHeight());
+  EXPECT_EQ(again, TPDFPageTree::Of(doc).SelectedPageDictionary());
+  EXPECT_DOUBLE_EQ(792, TPDFPageTree::Of(doc).PageHeight());
 
   // A large object stays in memory too.
   TPDFIndObj* big = doc.AddIndirect(doc.Pool().NewStream(std::string(5000, 'z')));

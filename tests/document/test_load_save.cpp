@@ -110,7 +110,7 @@ TEST(Load, UntouchedObjectsAreCopiedByteForByte) {
     PdfText fixture = kestrel::testing::OnePageDocument(end);
     TPDFDocument doc;
     ASSERT_TRUE(ReadFromText(doc, fixture.Text()));
-    EXPECT_EQ(doc.PageCount(), 1);
+    EXPECT_EQ(TPDFPageTree::Of(doc).PageCount(), 1);
     EXPECT_EQ(doc.Version, "1.4");
     const Bytes saved = WriteToString(doc);
     // The content stream was never parsed: its bytes are copied as they
@@ -124,8 +124,8 @@ TEST(Load, UntouchedObjectsAreCopiedByteForByte) {
     EXPECT_EQ(CheckTableOffsets(saved), 4);
     TPDFDocument again;
     ASSERT_TRUE(ReadFromText(again, saved));
-    EXPECT_EQ(again.PageCount(), 1);
-    EXPECT_DOUBLE_EQ(again.PageTree()->PageWidth(), 200);
+    EXPECT_EQ(TPDFPageTree::Of(again).PageCount(), 1);
+    EXPECT_DOUBLE_EQ(TPDFPageTree::Of(again).PageWidth(), 200);
   }
 }
 
@@ -137,7 +137,7 @@ TEST(SaveAndReload, ChangedObjectsComeBackAsTheFileGivesThem) {
   doc.Catalog()->SetValueByName("Scale", computed);
   ASSERT_TRUE(SaveAndReload(doc));
   EXPECT_EQ(doc.GetInfo("Title"), "Round trip");
-  EXPECT_EQ(doc.PageCount(), 1);
+  EXPECT_EQ(TPDFPageTree::Of(doc).PageCount(), 1);
   // The value comes back as it was written, at the pool's precision.
   EXPECT_EQ(doc.Catalog()->GetValue("Scale")->Serialize(), "1.2345");
   EXPECT_EQ(doc.HighestNumber(), 4);
@@ -183,8 +183,8 @@ TEST(Load, BytesBeforeTheHeaderCountOrNotAsTheOffsetsShow) {
   for (const Bytes& text : {relative, absolute.Text()}) {
     TPDFDocument doc;
     ASSERT_TRUE(ReadFromText(doc, text));
-    EXPECT_EQ(doc.PageCount(), 1);
-    EXPECT_DOUBLE_EQ(doc.PageTree()->PageWidth(), 200);
+    EXPECT_EQ(TPDFPageTree::Of(doc).PageCount(), 1);
+    EXPECT_DOUBLE_EQ(TPDFPageTree::Of(doc).PageWidth(), 200);
     const Bytes saved = WriteToString(doc);
     EXPECT_EQ(saved.compare(0, 5, "%PDF-"), 0);
     EXPECT_GE(CheckTableOffsets(saved), 3);
@@ -202,7 +202,7 @@ TEST(Load, HybridFilesSaveWithoutTheirStreamPointer) {
   pdf.XRefTable().Trailer("/Size 6 /Root 1 0 R /XRefStm " + std::to_string(stream)).StartXRef();
   TPDFDocument doc;
   ASSERT_TRUE(ReadFromText(doc, pdf.Text()));
-  EXPECT_DOUBLE_EQ(doc.PageTree()->PageWidth(), 50);  // page 3 lives in the object stream
+  EXPECT_DOUBLE_EQ(TPDFPageTree::Of(doc).PageWidth(), 50);  // page 3 lives in the object stream
   EXPECT_EQ(doc.Trailer->IndexOf("XRefStm"), -1);
   const Bytes saved = WriteToString(doc);
   EXPECT_EQ(saved.find("XRefStm"), Bytes::npos);
@@ -223,7 +223,7 @@ TEST(Load, ObjectStreamsComeOutAsOrdinaryObjects) {
   pdf.StartXRef();
   TPDFDocument doc;
   ASSERT_TRUE(ReadFromText(doc, pdf.Text()));
-  EXPECT_EQ(doc.PageCount(), 1);
+  EXPECT_EQ(TPDFPageTree::Of(doc).PageCount(), 1);
   const Bytes saved = WriteToString(doc);
   EXPECT_EQ(CheckTableOffsets(saved), 3);
   EXPECT_EQ(saved.find("/ObjStm"), Bytes::npos);
@@ -247,7 +247,7 @@ TEST(Load, IncrementalUpdatesUseTheNewestObjectAndTrailer) {
   pdf.Raw("startxref\n" + std::to_string(second) + "\n%%EOF\n");
   TPDFDocument doc;
   ASSERT_TRUE(ReadFromText(doc, pdf.Text()));
-  EXPECT_DOUBLE_EQ(doc.PageTree()->PageWidth(), 400);
+  EXPECT_DOUBLE_EQ(TPDFPageTree::Of(doc).PageWidth(), 400);
   EXPECT_EQ(doc.Trailer->GetText("Marker"), "newest");
   EXPECT_EQ(doc.Trailer->IndexOf("Prev"), -1);
 }

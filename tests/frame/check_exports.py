@@ -18,7 +18,7 @@ if check.returncode != 0:
 table = set()
 for line in (root / "src/frame/ExportTable.txt").read_text().splitlines():
     words = line.split("#", 1)[0].split()
-    if words:
+    if words and not words[0].startswith("["):
         table.add("Kestrel" + words[0])
 published = {l.strip() for l in (root / "src/frame/PublishedNames.txt").read_text().splitlines() if l.strip()}
 if len(published) != 492:

@@ -249,7 +249,7 @@ TEST_F(ApiDocument, OpenActionDestinationIdentifiers) {
 
 TEST_F(ApiDocument, DocumentResourceListGathersEveryPage) {
   EXPECT_EQ("ProcSet\r\n", api.GetDocumentResourceList());
-  TPDFDictionary* page = doc().PageTree()->SelectedPageDictionary();
+  TPDFDictionary* page = TPDFPageTree::Of(doc()).SelectedPageDictionary();
   TPDFDictionary* resources = page->GetValue("Resources")->AsDictionary();
   resources->SetValueByName("Font", doc().Pool().NewDictionary());
   resources->SetValueByName("XObject", doc().Pool().NewDictionary());
@@ -278,7 +278,7 @@ TEST_F(ApiDocument, PagesOfTheSelectedDocument) {
   ASSERT_NE(0, second);
   EXPECT_EQ("", api.GetInformation(2));
   TPDFArray* box =
-      api.CurrentDocument->PageTree()->SelectedPageDictionary()->GetValue("MediaBox")->AsArray();
+      TPDFPageTree::Of(*api.CurrentDocument).SelectedPageDictionary()->GetValue("MediaBox")->AsArray();
   box->Item(2)->AsNumeric()->SetValue(300);
   api.SelectPage(1);
   EXPECT_DOUBLE_EQ(300, api.PageWidth());

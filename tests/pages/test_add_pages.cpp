@@ -21,7 +21,7 @@ TEST(AddPages, NewPagesAppendInTheLibrarysFormAndSelectTheFirst) {
   EXPECT_EQ(api.NewPage(), 4);
   EXPECT_EQ(api.SelectedPage(), 4);
   TPDFDocument& doc = *api.CurrentDocument;
-  TPDFDictionary* page = doc.PageTree()->SelectedPageDictionary();
+  TPDFDictionary* page = TPDFPageTree::Of(doc).SelectedPageDictionary();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->GetText("Type"), "Page");
   EXPECT_EQ(page->GetText("MediaBox"), "[ 0 0 612 792 ]");
@@ -66,7 +66,7 @@ TEST(AddPages, InsertingDeepInANestedTreeCountsEveryAncestor) {
   EXPECT_EQ(doc.ResolveIndirect(4, 0)->AsDictionary()->GetInteger("Count", 0), 4);
   EXPECT_EQ(doc.ResolveIndirect(3, 0)->AsDictionary()->GetInteger("Count", 0), 4);
   EXPECT_EQ(doc.PagesRoot()->GetInteger("Count", 0), 5);
-  EXPECT_EQ(doc.PageTree()->SelectedPageDictionary()->GetValue("Parent")->Serialize(), "4 0 R");
+  EXPECT_EQ(TPDFPageTree::Of(doc).SelectedPageDictionary()->GetValue("Parent")->Serialize(), "4 0 R");
   // The old pages moved along.
   const std::pair<int, double> widths[] = {{1, 100}, {4, 300}, {5, 500}};
   for (auto [page, width] : widths) {

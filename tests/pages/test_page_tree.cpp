@@ -57,7 +57,7 @@ class Tree {
     return page ? page->GetInteger("Tag", -1) : 0;
   }
   TPDFStructure& pool() { return doc.Pool(); }
-  TPDFPageTree* tree() { return doc.PageTree(); }
+  TPDFPageTree* tree() { return &TPDFPageTree::Of(doc); }
 
   TPDFDocument doc;
   TPDFDictionary* root;
@@ -98,9 +98,10 @@ TEST(PageLookup, FindsEveryPageOfANestedTree) {
 
 TEST(PageLookup, SelectionKeepsThePageAndItsParent) {
   NestedTree t;
+  // The tree takes up the document when first used, with page 1 selected.
   TPDFPageTree* tree = t.tree();
-  EXPECT_EQ(0, tree->SelectedPage());
-  EXPECT_EQ(nullptr, tree->SelectedPageDictionary());
+  EXPECT_EQ(1, tree->SelectedPage());
+  EXPECT_EQ(1, tree->SelectedPageDictionary()->GetInteger("Tag", 0));
   EXPECT_EQ(1, tree->SelectPage(2));
   EXPECT_EQ(2, tree->SelectedPage());
   EXPECT_EQ(2, tree->SelectedPageDictionary()->GetInteger("Tag", 0));

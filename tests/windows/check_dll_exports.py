@@ -20,7 +20,7 @@ failures = []
 table = {}
 for line in (root / "src/frame/ExportTable.txt").read_text().splitlines():
     words = line.split("#", 1)[0].split()
-    if words:
+    if words and not words[0].startswith("["):
         kinds = [w.split(":", 1)[0] for w in words[2:] if ":" in w]
         table["Kestrel" + words[0]] = sum(8 if k == "double" else 4 for k in kinds)
 

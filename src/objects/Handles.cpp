@@ -1,4 +1,4 @@
-#include "frame/Handles.h"
+#include "objects/Handles.h"
 
 #include <atomic>
 #include <limits>
