@@ -379,6 +379,14 @@ void TPDFSecurityHandler::ReadRecord(const TPDFObject* encrypt) {
         !CryptFilterMethod(filters, stmF, rec.StreamMethod, stmLength) ||
         !CryptFilterMethod(filters, eff, rec.FileMethod, effLength))
       return;
+    if (filters) {
+      for (const TPDFDictionary::Entry& e : filters->Entries()) {
+        TCryptMethod method;
+        double unused;
+        if (CryptFilterMethod(filters, e.Key->Value(), method, unused))
+          rec.NamedFilters.emplace_back(e.Key->Value(), method);
+      }
+    }
     const TCryptMethod methods[3] = {rec.StringMethod, rec.StreamMethod, rec.FileMethod};
     bool rc4 = false, aes128 = false, aes256 = false;
     for (TCryptMethod m : methods) {
@@ -874,8 +882,8 @@ void TPDFSecurityHandler::Crypt(TPDFObject* obj, int32_t number, int32_t generat
       TCryptMethod method = record_.StreamMethod;
       if (type == "EmbeddedFile") method = record_.FileMethod;
       if (type == "Metadata" && !record_.EncryptMetadata) method = TCryptMethod::None;
-      // A stream that names its own crypt filter first: Identity leaves it
-      // as it is.
+      // A stream that names its own crypt filter first uses that one
+      // (Identity when it names none; an unknown name leaves the data).
       if (dict) {
         const TPDFObject* filter = dict->GetValue("Filter", true);
         const TPDFObject* first = filter && filter->AsArray() ? filter->AsArray()->Item(0) : filter;
@@ -884,8 +892,10 @@ void TPDFSecurityHandler::Crypt(TPDFObject* obj, int32_t number, int32_t generat
           if (parms && parms->AsArray()) parms = parms->AsArray()->Item(0);
           const TPDFDictionary* p = parms ? parms->AsDictionary() : nullptr;
           const TPDFObject* name = p ? p->GetValue("Name", true) : nullptr;
-          if (!name || !name->AsName() || name->AsName()->Value() == "Identity")
-            method = TCryptMethod::None;
+          method = TCryptMethod::None;
+          if (name && name->AsName())
+            for (const auto& [filterName, filterMethod] : record_.NamedFilters)
+              if (filterName == name->AsName()->Value()) method = filterMethod;
         }
       }
       if (method != TCryptMethod::None)
@@ -895,6 +905,28 @@ void TPDFSecurityHandler::Crypt(TPDFObject* obj, int32_t number, int32_t generat
     }
     default:
       return;
+  }
+}
+
+void TPDFSecurityHandler::RemoveCryptFilter(TPDFObject* obj) {
+  TPDFStream* stream = obj ? obj->AsStream() : nullptr;
+  TPDFDictionary* dict = stream ? stream->Dictionary() : nullptr;
+  if (!dict) return;
+  TPDFObject* filter = dict->GetValue("Filter");
+  if (filter && filter->AsName() && filter->AsName()->Value() == "Crypt") {
+    dict->DeleteKey("Filter");
+    dict->DeleteKey("DecodeParms");
+    return;
+  }
+  TPDFArray* filters = filter ? filter->AsArray() : nullptr;
+  const TPDFObject* first = filters ? filters->Item(0) : nullptr;
+  if (!first || !first->AsName() || first->AsName()->Value() != "Crypt") return;
+  filters->Delete(0);
+  if (TPDFObject* parms = dict->GetValue("DecodeParms"); parms && parms->AsArray())
+    if (parms->AsArray()->Count() > 0) parms->AsArray()->Delete(0);
+  if (filters->Count() == 0) {
+    dict->DeleteKey("Filter");
+    dict->DeleteKey("DecodeParms");
   }
 }
 

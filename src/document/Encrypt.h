@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "objects/Structure.h"
 
@@ -63,6 +65,8 @@ struct TPDFEncryption {
   TCryptMethod StringMethod = TCryptMethod::None;
   TCryptMethod StreamMethod = TCryptMethod::None;
   TCryptMethod FileMethod = TCryptMethod::None;
+  // Every crypt filter of /CF by name, for streams that name their own.
+  std::vector<std::pair<Bytes, TCryptMethod>> NamedFilters;
 };
 
 // The permission value made of eight yes/no flags, with its check byte:
@@ -159,6 +163,9 @@ class TPDFSecurityHandler {
   // data is left as it is.
   void EncryptObject(TPDFObject* obj, int32_t number, int32_t generation);
   void DecryptObject(TPDFObject* obj, int32_t number, int32_t generation);
+  // Takes a /Crypt filter (which only a decrypted stream may drop) out of
+  // a stream's /Filter and /DecodeParms. Nothing for other objects.
+  static void RemoveCryptFilter(TPDFObject* obj);
   // One string or stream's data on its own.
   Bytes CryptData(std::string_view data, int32_t number, int32_t generation, TCryptMethod method,
                   bool encrypt) const;
