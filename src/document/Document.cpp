@@ -97,10 +97,8 @@ void TPDFIndObj::Load() {
     // objects as the file stores them.
     CryptState = kCryptAsStored;
     if (Compressed) {
-      const TPDFSecurity* security = Document->FindState<TPDFSecurity>();
-      CryptState = !security || const_cast<TPDFSecurity*>(security)->StoredObjectsReadable()
-                       ? kCryptPlain
-                       : kCryptLocked;
+      TPDFSecurity* security = Document->FindState<TPDFSecurity>();
+      CryptState = !security || security->StoredObjectsReadable() ? kCryptPlain : kCryptLocked;
     }
   }
   const Bytes text = CryptState == kCryptLocked ? Bytes() : RawText();

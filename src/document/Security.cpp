@@ -229,8 +229,10 @@ Bytes TPDFSecurity::TextForWriting(TPDFIndObj& obj) {
   // Decrypted for good: a crypt filter has nothing left to do.
   if (!wasLoaded && Status() == 0 && SourceEncrypted()) TPDFSecurityHandler::RemoveCryptFilter(object);
   Bytes text = obj.ObjectText();
-  if (encrypt) handler_.DecryptObject(object, obj.Number, obj.Generation);
+  // An object loaded only for this is let go; one that stays is given
+  // back in plain form.
   if (!wasLoaded) obj.DropParsed();
+  if (obj.Loaded && encrypt) handler_.DecryptObject(object, obj.Number, obj.Generation);
   return text;
 }
 
