@@ -170,9 +170,10 @@ bool TPDFSecurity::Decrypt() {
 Bytes TPDFSecurity::Fingerprint() {
   TPDFSecurityHandler& handler = Handler();
   if (handler.Status() != 1 || !handler.PasswordKnown()) return {};
-  FirstIdentifier(true);
+  // A file without an identifier computed its key with an empty one: a new
+  // identifier now would make the document unreadable.
   const TPDFObject* id = doc_.Trailer->GetValue("ID", true);
-  return handler.Fingerprint(id ? id->Serialize() : Bytes());
+  return handler.Fingerprint(id && id->AsArray() ? id->Serialize() : Bytes("[ <> <> ]"));
 }
 
 int32_t TPDFSecurity::EncryptWithFingerprint(std::string_view text) {
@@ -213,7 +214,11 @@ bool TPDFSecurity::CanWrite() {
 bool TPDFSecurity::NeedsRewrite(const TPDFIndObj& obj) {
   if (IsEncryptDictionary(obj)) return false;
   if (obj.Loaded) return obj.CryptState == kCryptPlain && Status() == 1;
-  if (obj.Unloaded) return obj.CryptState == kCryptPlain && Status() == 1;
+  if (obj.Unloaded) {
+    // Its text was kept in the form it was held in.
+    if (obj.CryptState == kCryptPlain) return Status() == 1;
+    return changed_ && (SourceEncrypted() || Status() == 1);
+  }
   if (obj.Compressed) return Status() == 1;
   // Bytes in the loaded file: as they stand unless the encryption changed.
   if (!changed_) return false;

@@ -368,7 +368,7 @@ TEST(SecurityHandler, EmptyPasswordsOpenAtOnce) {
   EXPECT_EQ("!", plain.RememberedPassword());
 }
 
-TEST(SecurityHandler, PermissionsStoredAsUnsignedNumbersStillOpen) {
+TEST(SecurityHandler, PermissionsStoredAsUnsignedNumbersKeepTheirBitPattern) {
   // /P written as an unsigned 16 or 32-bit number: the key is computed
   // from the same 32-bit pattern, and the writer's check passes.
   struct Case {

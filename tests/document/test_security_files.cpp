@@ -209,6 +209,42 @@ TEST(EncryptDocument, FingerprintGivesAnotherDocumentTheSamePasswords) {
   EXPECT_EQ(256, check.EncryptionStrength());
 }
 
+TEST(EncryptDocument, BrokenEncryptedDataReadsWithoutHarm) {
+  // qpdf's AES-128 dictionary (user password "user") over objects whose
+  // encrypted strings and streams are broken: shorter than a vector, not
+  // whole blocks, padding bytes larger than the data.
+  const std::string encrypt =
+      "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard "
+      "/Length 128 /O <0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671> /P -4 "
+      "/R 4 /StmF /StdCF /StrF /StdCF /U "
+      "<763f954d16622015ee88b60b3eb8f7590122456a91bae5134273a6db134c87c4> /V 4 >>";
+  PdfText pdf;
+  pdf.Header("1.6")
+      .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>")
+      .Stream(4, "", std::string(21, 'x'))
+      .Object(5, "<< /Title <0011> /Subject <" + std::string(70, 'a') + "> /Author <> /Keywords <" +
+                     std::string(64, 'f') + "> >>")
+      .Object(6, encrypt)
+      .XRefTable()
+      .Trailer("/Size 7 /Root 1 0 R /Info 5 0 R /Encrypt 6 0 R "
+               "/ID [<31415926535897932384626433832795> <31415926535897932384626433832795>]")
+      .StartXRef();
+  TKestrel0712 api;
+  ASSERT_EQ(1, api.LoadFromString(pdf.Text()));
+  EXPECT_EQ(0, api.SetPassword(""));
+  EXPECT_EQ(1, api.SetPassword("user"));
+  for (int key = 1; key <= 8; ++key) api.GetInformation(key);
+  EXPECT_EQ("", api.GetInformation(2));  // a vector cut short: no text
+  EXPECT_LE(api.GetInformation(3).size(), 16u);  // one whole block at most
+  EXPECT_EQ(1, api.SelectPage(1));
+  EXPECT_EQ(1, api.CheckObjects());
+  EXPECT_FALSE(api.SaveToString().empty());
+  ASSERT_EQ(1, api.Decrypt());
+  EXPECT_FALSE(api.SaveToString().empty());
+}
+
 // ---- the raw copy of an updated file
 
 TEST(SaveLoadedFile, RawCopyEndsAfterTheObjectsOwnEnd) {
