@@ -39,6 +39,7 @@ int32_t TKestrel0712::EncryptionAlgorithm() {
   return TPDFSecurity::Of(*CurrentDocument).Handler().AlgorithmCode();
 }
 
+// Code 13 answers item 10 (the method) for AES with a 256-bit key.
 int32_t TKestrel0712::SecurityInfo(int32_t SecurityItem) {
   ErrorCode = errors::kNone;
   return TPDFSecurity::Of(*CurrentDocument).Handler().SecurityInfo(SecurityItem);

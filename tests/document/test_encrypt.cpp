@@ -369,8 +369,8 @@ TEST(SecurityHandler, EmptyPasswordsOpenAtOnce) {
 }
 
 TEST(SecurityHandler, PermissionsStoredAsUnsignedNumbersKeepTheirBitPattern) {
-  // /P written as an unsigned 16 or 32-bit number: the key is computed
-  // from the same 32-bit pattern, and the writer's check passes.
+  // /P written as an unsigned 16 or 32-bit number is read as the same
+  // 32-bit pattern, which is what producers hashed into the key.
   struct Case {
     const char* p;
     int32_t pattern;
