@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Encryption and decryption of the largest corpus file with AES-128, by the
-# library (kestrel-cli encrypt / decrypt: load, encrypt or open and decrypt,
+# library (kestrel encrypt / decrypt: load, encrypt or open and decrypt,
 # save) and by qpdf (--encrypt / --decrypt), side by side in the same run:
 # best wall time of several rounds each and the ratio. Both decrypt the same
 # input, the file qpdf encrypted; both outputs are checked by qpdf.
@@ -8,7 +8,7 @@
 set -euo pipefail
 build=$1 rounds=${2:-3}
 top=$(cd "$(dirname "$0")/.." && pwd)
-cli=$build/kestrel-cli
+cli=$build/kestrel
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

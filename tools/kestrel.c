@@ -1,15 +1,15 @@
-/* kestrel-cli: a small host program over the library's C interface.
+/* kestrel: a small host program over the library's C interface.
  *
- *   kestrel-cli copy IN OUT   load IN, select every page, save it as OUT;
+ *   kestrel copy IN OUT   load IN, select every page, save it as OUT;
  *                             prints the page count
- *   kestrel-cli demo OUTDIR   write the showcase document into OUTDIR and
+ *   kestrel demo OUTDIR   write the showcase document into OUTDIR and
  *                             print its path
- *   kestrel-cli encrypt IN OUT USER OWNER
- *                             load IN, encrypt it with AES-128 (every
- *                             permission granted), save it as OUT
- *   kestrel-cli decrypt IN OUT PASSWORD
- *                             load IN, open it with PASSWORD, remove its
- *                             encryption, save it as OUT
+ *   kestrel encrypt IN OUT USER OWNER
+ *                         load IN, encrypt it with AES-128 (every
+ *                         permission granted), save it as OUT
+ *   kestrel decrypt IN OUT PASSWORD
+ *                         load IN, open it with PASSWORD, remove its
+ *                         encryption, save it as OUT
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,20 +22,20 @@ static int copy(const char* in, const char* out) {
   int32_t pages, p;
   if (!lib) return 2;
   if (KestrelLoadFromFile(lib, in) != 1) {
-    fprintf(stderr, "kestrel-cli: cannot load %s\n", in);
+    fprintf(stderr, "kestrel: cannot load %s\n", in);
     KestrelReleaseLibrary(lib);
     return 1;
   }
   pages = KestrelPageCount(lib);
   for (p = 1; p <= pages; ++p) {
     if (KestrelSelectPage(lib, p) != 1) {
-      fprintf(stderr, "kestrel-cli: cannot select page %d of %s\n", (int)p, in);
+      fprintf(stderr, "kestrel: cannot select page %d of %s\n", (int)p, in);
       KestrelReleaseLibrary(lib);
       return 1;
     }
   }
   if (KestrelSaveToFile(lib, out) != 1) {
-    fprintf(stderr, "kestrel-cli: cannot save %s\n", out);
+    fprintf(stderr, "kestrel: cannot save %s\n", out);
     KestrelReleaseLibrary(lib);
     return 1;
   }
@@ -52,7 +52,7 @@ static int encrypt(const char* in, const char* out, const char* user, const char
        KestrelEncrypt(lib, owner, user, 2, KestrelEncodePermissions(lib, 1, 1, 1, 1, 1, 1, 1, 1)) == 1 &&
        KestrelSaveToFile(lib, out) == 1;
   KestrelReleaseLibrary(lib);
-  if (!ok) fprintf(stderr, "kestrel-cli: cannot encrypt %s into %s\n", in, out);
+  if (!ok) fprintf(stderr, "kestrel: cannot encrypt %s into %s\n", in, out);
   return ok ? 0 : 1;
 }
 
@@ -63,7 +63,7 @@ static int decrypt(const char* in, const char* out, const char* password) {
   ok = KestrelLoadFromFile(lib, in) == 1 && KestrelSetPassword(lib, password) != 0 &&
        KestrelDecrypt(lib) == 1 && KestrelSaveToFile(lib, out) == 1;
   KestrelReleaseLibrary(lib);
-  if (!ok) fprintf(stderr, "kestrel-cli: cannot decrypt %s into %s\n", in, out);
+  if (!ok) fprintf(stderr, "kestrel: cannot decrypt %s into %s\n", in, out);
   return ok ? 0 : 1;
 }
 
@@ -86,7 +86,7 @@ static int demo(const char* folder) {
   ok &= KestrelSaveToFile(lib, path) == 1;
   KestrelReleaseLibrary(lib);
   if (!ok) {
-    fprintf(stderr, "kestrel-cli: the showcase could not be made\n");
+    fprintf(stderr, "kestrel: the showcase could not be made\n");
     return 1;
   }
   printf("%s\n", path);
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     return encrypt(argv[2], argv[3], argv[4], argv[5]);
   if (argc == 5 && strcmp(argv[1], "decrypt") == 0) return decrypt(argv[2], argv[3], argv[4]);
   fprintf(stderr,
-          "usage: kestrel-cli copy IN OUT | kestrel-cli demo OUTDIR |\n"
-          "       kestrel-cli encrypt IN OUT USER OWNER | kestrel-cli decrypt IN OUT PASSWORD\n");
+          "usage: kestrel copy IN OUT | kestrel demo OUTDIR |\n"
+          "       kestrel encrypt IN OUT USER OWNER | kestrel decrypt IN OUT PASSWORD\n");
   return 2;
 }
