@@ -4,6 +4,7 @@
 #include "document/PdfDate.h"
 #include "document/Save.h"
 #include "frame/API.h"
+#include "objects/StreamFilters.h"
 #include "pages/PageTree.h"
 #include "platform/Files.h"
 
@@ -40,7 +41,10 @@ void CompressContentStream(TPDFStream* stream) {
     if (text == "/FlateDecode" || text == "[ /FlateDecode ]") return;
   }
   if (!FullyDecodable(dict)) return;
-  const Bytes data = stream->DecodedData();
+  // Data cut at the decoding bound (a bomb) is not stored in place of the
+  // stream's own.
+  Bytes data;
+  if (!DecodeWholeStream(*stream, data)) return;
   // The parameters belonged to the old encoding.
   dict->RemoveKey("DecodeParms");
   dict->RemoveKey("DP");
