@@ -31,6 +31,9 @@ std::string ResolvedTarget(const std::string& path) {
 
 bool OutputFile::OpenTemporary() {
   target_ = ResolvedTarget(target_);
+  // A rename would replace a file that may not be written to; such a file
+  // stays as it is, as when it was opened for writing.
+  if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) return false;
   const auto now = static_cast<unsigned long long>(
       std::chrono::steady_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < 16; ++attempt) {
