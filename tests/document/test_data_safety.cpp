@@ -116,8 +116,8 @@ TEST(StreamData, StartsBehindTheDictionaryOfObjectAndCrossReferenceStreams) {
     pdf.StartXRef();
     TPDFDocument doc;
     ASSERT_TRUE(ReadFromText(doc, pdf.Text()));
-    EXPECT_EQ(doc.PageCount(), 1);
-    EXPECT_DOUBLE_EQ(doc.PageTree()->PageWidth(), 70);
+    EXPECT_EQ(TPDFPageTree::Of(doc).PageCount(), 1);
+    EXPECT_DOUBLE_EQ(TPDFPageTree::Of(doc).PageWidth(), 70);
   }
 }
 

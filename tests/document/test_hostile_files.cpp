@@ -129,7 +129,7 @@ TEST(HostileFiles, NineteenDigitObjectNumbersAreReadOver) {
   for (const Bytes& text : {NineteenDigitTable(), NineteenDigitStream()}) {
     TPDFDocument doc;
     ASSERT_TRUE(ReadFromText(doc, text));
-    EXPECT_EQ(doc.PageCount(), 1);
+    EXPECT_EQ(TPDFPageTree::Of(doc).PageCount(), 1);
     EXPECT_LE(doc.HighestNumber(), limits::kMaxObjectNumber);
     for (const auto& obj : doc.IndirectObjects()) EXPECT_LE(obj->Number, 5);
     TPDFDocument again;
@@ -145,7 +145,7 @@ TEST(HostileFiles, PageCountIsNeverMoreThanTheTreeCanHold) {
   EXPECT_EQ(api.SelectedPage(), 1);
   EXPECT_EQ(api.SelectPage(2), 0);
   int visited = 0;
-  api.CurrentDocument->PageTree()->ForEachPage([&](TPDFDictionary*, int32_t) { ++visited; });
+  TPDFPageTree::Of(*api.CurrentDocument).ForEachPage([&](TPDFDictionary*, int32_t) { ++visited; });
   EXPECT_EQ(visited, 1);
   TPDFObject* content = api.CurrentDocument->ResolveIndirect(4, 0);
   ASSERT_TRUE(content && content->AsStream());
@@ -170,7 +170,7 @@ TEST(HostileFiles, FarObjectNumberSavesInProportionToTheObjects) {
   TPDFObject* far = again.ResolveIndirect(8388607, 0);
   ASSERT_TRUE(far && far->AsString());
   EXPECT_EQ(far->AsString()->Value(), "far away");
-  EXPECT_EQ(again.PageCount(), 1);
+  EXPECT_EQ(TPDFPageTree::Of(again).PageCount(), 1);
 }
 
 TEST(HostileFiles, NestedFlateBombsDecodeOnlyUpToTheirBudget) {
