@@ -63,7 +63,7 @@ int NameIndex(TPDFDictionary* dict, std::string_view key, const char* const (&na
 }
 
 void ReplaceEntry(TPDFDictionary* dict, std::string_view key, TPDFObject* value) {
-  TPDFDocument::ReplaceValue(dict, key, value);
+  dict->SetValueByName(key, value);
 }
 
 // Puts the name `names[choice]` under `key` in the catalog; a choice out of
