@@ -4,10 +4,10 @@
 // pool (TPDFStructure); raw pointers never own and nothing is
 // reference-counted. What a call does with ownership is in its name:
 //
-//   New...            a new object that nothing holds yet. The caller hands
+//   New..., Parse     a new object that nothing holds yet. The caller hands
 //                     it to a container or releases it; an object left
 //                     lying about lives until the pool is reset.
-//   Get..., Find..., Item, Entries, Dictionary, Resolve
+//   Get..., Find..., Item, Entries, Dictionary, Resolve, SharedName
 //                     borrow: nothing changes hands (see below for how long).
 //   Set..., Add, Insert
 //                     hand the value over to the container, which holds it
@@ -325,8 +325,8 @@ class TPDFDictionary final : public TPDFObject {
  private:
   friend class TPDFStructure;
   explicit TPDFDictionary(TPDFStructure* owner) : TPDFObject(owner, ObjKind::Dictionary) {}
-  // Takes entry `index` out (its key and value are still held by the
-  // caller's count and must be let go of or unheld).
+  // Takes entry `index` out. Its key and value still count this dictionary
+  // as a holder: the caller lets go of them or unholds them.
   Entry EraseAt(std::size_t index);
   void DropIndex() { index_.reset(); }
 
