@@ -38,6 +38,16 @@ TPDFArray* ValueAsArray(TPDFDictionary* dict, std::string_view key) {
   return v ? v->AsArray() : nullptr;
 }
 
+// True when item `index` of the "Kids" of `node` is a reference to object
+// `number` `generation`. An index taken earlier may lie past the end of an
+// array that has shrunk since: that is false, never a read past the end.
+bool KidIs(TPDFDictionary* node, int index, int32_t number, int32_t generation) {
+  TPDFArray* kids = node ? ValueAsArray(node, "Kids") : nullptr;
+  TPDFObject* item = kids ? kids->Item(index) : nullptr;
+  const TPDFIndRef* ref = item ? item->AsIndRef() : nullptr;
+  return ref && ref->Number == number && ref->Generation == generation;
+}
+
 // The "Count" of a "Pages" node: 0 when it is not a number or negative.
 int64_t NodeCount(const TPDFDictionary* node) {
   const int32_t count = node->GetInteger("Count", 0);
@@ -108,9 +118,7 @@ bool TPDFPageTree::Lookup(int32_t number, CachedPage& found) {
   if (previous != cache_.end() && number <= previous->second.Bound) {
     const CachedPage& before = previous->second;
     TPDFDictionary* node = Resolve(before.Parent);
-    TPDFArray* kids = node ? ValueAsArray(node, "Kids") : nullptr;
-    const TPDFIndRef* ref = kids ? kids->Item(before.Index)->AsIndRef() : nullptr;
-    if (ref && ref->Number == before.Page.Number && ref->Generation == before.Page.Generation) {
+    if (KidIs(node, before.Index, before.Page.Number, before.Page.Generation)) {
       WalkState state;
       state.Node = node;
       state.Ref = before.Parent;
@@ -175,7 +183,11 @@ TPDFDictionary* TPDFPageTree::FindPage(int32_t number) {
   if (number <= 0 || number > PageCount()) return nullptr;
   auto it = cache_.find(number);
   if (it != cache_.end()) {
-    if (TPDFDictionary* page = Resolve(it->second.Page)) return page;
+    // Taken from the cache while the page is still where it was found: the
+    // tree may have been changed through its objects since.
+    const CachedPage& cached = it->second;
+    if (KidIs(Resolve(cached.Parent), cached.Index, cached.Page.Number, cached.Page.Generation))
+      if (TPDFDictionary* page = Resolve(cached.Page)) return page;
     cache_.erase(it);
   }
   CachedPage found;
@@ -225,7 +237,7 @@ TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::
   if (TPDFObject* value = dict->GetValue(key, true))
     if (TPDFDictionary* found = value->AsDictionary()) return found;
   TPDFDictionary* made = pool.NewDictionary();
-  TPDFDocument::ReplaceValue(dict, key, made);
+  dict->SetValueByName(key, made);
   return made;
 }
 
@@ -259,7 +271,7 @@ bool TPDFPageTree::AddResource(std::string_view kind, std::string_view name, TPD
     value->Release();
     return true;
   }
-  TPDFDocument::ReplaceValue(entries, name, value);
+  entries->SetValueByName(name, value);
   return true;
 }
 
