@@ -455,7 +455,8 @@ std::optional<DecodedImage> ReadSamplePage(std::string_view d, const TiffFile& f
   const uint64_t planes = planar ? spp : 1;
   const uint64_t chunkSpp = planar ? 1 : spp;  // samples of a pixel within one chunk
   const uint64_t planeRow = (w * chunkSpp * bps + 7) / 8;
-  const uint64_t outRow = (w * plan.components * plan.bits + 7) / 8;
+  const uint64_t outComponents = p.photometric == 3 ? 3 : plan.components;
+  const uint64_t outRow = (w * outComponents * plan.bits + 7) / 8;
   const uint64_t nativeBytes = planes * planeRow * h;
   if (!imagefile::SizeAllowed(w, h, std::max(nativeBytes, outRow * h), d.size()))
     return std::nullopt;
