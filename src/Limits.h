@@ -44,13 +44,15 @@ inline constexpr int kMaxNestedObjectLoads = 32;
 // bytes a pixel this is already a gigabyte of samples.
 inline constexpr uint64_t kMaxImagePixels = uint64_t{1} << 28;
 
-// How many decoded bytes an image file may call for per byte of the file.
-// Compressed samples expand legitimately (a blank page packs near 1000:1 with
-// Flate and further with LZW), so the factor is generous; it only keeps a
-// small file from declaring a large image that nothing in it can fill. The
-// same budget bounds the pixels a GIF's frames may paint all together.
+// How many decoded bytes, and how many pixels, an image file may call for
+// per byte of the file. Compressed samples expand legitimately (a blank page
+// packs near 1000:1 with Flate and further with LZW), so the factor is
+// generous; it only keeps a small file from declaring a large image that
+// nothing in it can fill. The same budget bounds the pixels a GIF's frames
+// may paint all together.
 inline constexpr uint64_t kMaxImageExpansion = 4096;
-// Images up to this many decoded bytes are allowed whatever the file's size.
+// Images up to this many decoded bytes and pixels are allowed whatever the
+// file's size.
 inline constexpr uint64_t kImageExpansionAllowance = uint64_t{1} << 24;
 
 // The most image file directories (pages) followed in one TIFF file.

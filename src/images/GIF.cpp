@@ -100,7 +100,8 @@ std::optional<DecodedImage> ReadGif(std::string_view d) {
   screen.Fill(0, 0, width, height);
 
   // Every frame paints its area at least once (its background), so the
-  // total area painted is held to the budget a file of this size gets.
+  // total area painted, with the pixels decoded, is held to the budget a
+  // file of this size gets.
   const uint64_t budget = imagefile::DecodeBudget(d.size());
   uint64_t painted = 0;
   while (pos < d.size()) {
@@ -129,11 +130,13 @@ std::optional<DecodedImage> ReadGif(std::string_view d) {
     screen.Fill(left, top, left + visibleWidth, top + visibleHeight);
 
     const bool interlaced = (frameFlags & 0x40) != 0;
-    // Rows below the screen are not needed unless the rows come interlaced.
+    // Rows below the screen are not needed unless the rows come interlaced;
+    // the pixels decoded count against the budget too.
     const uint64_t rowsNeeded = interlaced ? frameHeight : visibleHeight;
     const Bytes indices =
         LZWDecode(codes, LZWCodeRules{literalBits, true, false},
-                  static_cast<std::size_t>(rowsNeeded * frameWidth));
+                  static_cast<std::size_t>(std::min(rowsNeeded * frameWidth, budget - painted)));
+    painted += indices.size();
     const std::string_view table = (frameFlags & 0x80) ? local : global;
     const std::vector<uint32_t> rowOrder =
         interlaced ? InterlacedRows(frameHeight) : std::vector<uint32_t>();

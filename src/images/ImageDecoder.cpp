@@ -103,7 +103,9 @@ uint64_t DecodeBudget(std::size_t fileSize) {
 bool SizeAllowed(uint64_t width, uint64_t height, uint64_t decodedBytes, std::size_t fileSize) {
   if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return false;
   if (width * height > limits::kMaxImagePixels) return false;
-  return decodedBytes <= DecodeBudget(fileSize);
+  // The work of decoding grows with the pixels as much as with the bytes
+  // (a 1-bit image has eight pixels a byte), so both are held to the budget.
+  return std::max(decodedBytes, width * height) <= DecodeBudget(fileSize);
 }
 
 }  // namespace imagefile

@@ -150,11 +150,12 @@ inline bool Fits(std::string_view d, std::size_t pos, std::size_t length) {
 }
 
 // True when an image of `width` x `height` pixels whose samples take
-// `decodedBytes` may be decoded from a file of `fileSize` bytes
-// (limits::kMaxImagePixels, kMaxImageExpansion, kImageExpansionAllowance).
+// `decodedBytes` may be decoded from a file of `fileSize` bytes: the pixels
+// within limits::kMaxImagePixels, and the pixels and the bytes each within
+// the file's DecodeBudget.
 bool SizeAllowed(uint64_t width, uint64_t height, uint64_t decodedBytes, std::size_t fileSize);
-// The most decoded bytes (or painted pixels) a file of `fileSize` bytes may
-// call for.
+// The most decoded bytes, or pixels, a file of `fileSize` bytes may call for
+// (limits::kMaxImageExpansion a byte, at least kImageExpansionAllowance).
 uint64_t DecodeBudget(std::size_t fileSize);
 
 }  // namespace imagefile

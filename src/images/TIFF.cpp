@@ -320,11 +320,16 @@ std::optional<DecodedImage> ReadCCITTPage(std::string_view d, const Page& p, Dec
   image.BlackIs1 = p.photometric == 1;
   const uint32_t rps = EffectiveRowsPerStrip(p, p.offsets.size());
   bool anyData = false;
+  std::size_t total = 0;
   for (std::size_t i = 0; i < p.offsets.size(); ++i) {
     const uint64_t top = uint64_t{rps} * i;
     if (top >= p.height) break;
     const std::string_view bytes = ChunkBytes(d, p, i);
     anyData = anyData || !bytes.empty();
+    // Strips of a real file do not overlap; strips that all name the same
+    // bytes would copy the file over and over.
+    total += bytes.size();
+    if (total > d.size()) return std::nullopt;
     CCITTStrip strip;
     strip.Rows = static_cast<int32_t>(std::min<uint64_t>(rps, p.height - top));
     strip.Data = p.fillOrder == 2 ? ReversedBits(bytes) : Bytes(bytes);
@@ -468,12 +473,16 @@ std::optional<DecodedImage> ReadSamplePage(std::string_view d, const TiffFile& f
     if ((uint64_t{p.tileWidth} * chunkSpp * bps) % 8 != 0) return std::nullopt;
     chunkWidth = p.tileWidth;
     chunkRows = p.tileLength;
-    // A tile far larger than the image is not worth decoding.
-    if (chunkWidth * chunkRows > limits::kMaxImagePixels ||
-        (chunkWidth * chunkSpp * bps + 7) / 8 * chunkRows > imagefile::DecodeBudget(d.size()))
+    if (chunkWidth > limits::kMaxImagePixels || chunkRows > limits::kMaxImagePixels)
       return std::nullopt;
     across = (w + chunkWidth - 1) / chunkWidth;
     down = (h + chunkRows - 1) / chunkRows;
+    // Tiles are decoded whole, so tiles much larger than the image cost
+    // more than the image: their total is held to the same budget.
+    const uint64_t tileBytes = (chunkWidth * chunkSpp * bps + 7) / 8 * chunkRows;
+    if (chunkWidth * chunkRows > limits::kMaxImagePixels ||
+        tileBytes * across * down * planes > imagefile::DecodeBudget(d.size()))
+      return std::nullopt;
   } else {
     const std::size_t stripsPerPlane = planar ? p.offsets.size() / planes : p.offsets.size();
     chunkRows = EffectiveRowsPerStrip(p, stripsPerPlane);
@@ -484,13 +493,18 @@ std::optional<DecodedImage> ReadSamplePage(std::string_view d, const TiffFile& f
 
   Bytes native(static_cast<std::size_t>(nativeBytes), '\xFF');
   bool anyData = false;
+  // Chunks may share bytes (some writers store one blank tile for many),
+  // but the bytes read all together are held to the budget; chunks past it
+  // stay padded.
+  uint64_t rawLeft = imagefile::DecodeBudget(d.size());
   for (uint64_t plane = 0; plane < planes; ++plane) {
     uint8_t* planeBase = reinterpret_cast<uint8_t*>(native.data()) + plane * planeRow * h;
     for (uint64_t c = 0; c < chunksPerPlane; ++c) {
       const uint64_t index = plane * chunksPerPlane + c;
       if (index >= p.offsets.size()) break;
       const std::string_view raw = ChunkBytes(d, p, static_cast<std::size_t>(index));
-      if (raw.empty()) continue;
+      if (raw.empty() || raw.size() > rawLeft) continue;
+      rawLeft -= raw.size();
       anyData = true;
       const uint64_t tx = c % across, ty = c / across;
       const uint64_t top = ty * chunkRows;

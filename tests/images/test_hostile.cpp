@@ -162,6 +162,16 @@ TEST(HostileImages, EachIsRefusedOrReadWithinItsSize) {
        0, 0},
       {"BMP pixel data offset past the end", MakeBmp(2, 2, 24, {}, "").replace(10, 4, "\xFF\xFF\0\0"),
        0, 0},
+      {"TIFF fax strips that all name the same bytes",
+       MakeTiff({Page(64, 4000, 4, {}, {{273, 4, std::vector<uint32_t>(4000, 8)}, {278, 4, {1}},
+                                        {279, 4, std::vector<uint32_t>(4000, 1000)}})}) +
+           Bytes(1000, '\x55'),
+       0, 0},
+      {"TIFF LZW strips that all name the same bytes",
+       MakeTiff({Page(64, 4000, 5, {}, {{273, 4, std::vector<uint32_t>(4000, 8)}, {278, 4, {1}},
+                                        {279, 4, std::vector<uint32_t>(4000, 1000)}})}) +
+           Bytes(1000, '\x55'),
+       64, 4000},
       // LZW codes that never end, or never start.
       {"GIF frame with a megabyte of codes", MakeGif(4, 4, table, 0, {endless}), 4, 4},
       {"GIF frame of nothing but clear codes", clears, 4, 4},
