@@ -186,8 +186,9 @@ int32_t TPDFPageTree::SelectPage(int32_t number) {
     selected_ = target;
     selectedPage_ = entry.Page;
     selectedParent_ = entry.Parent;
-    // The page's annotation list is taken up here: its "Annots" array when
-    // it has one, otherwise an empty list.
+    // Hook for the annotation list, which the tree does not keep yet: it is
+    // to be loaded here from the page's "Annots" array (emptied when that
+    // is not an array), before the layers.
     TakeUpLayers(page);
     if (OnPageSelected) OnPageSelected(page);
   }
