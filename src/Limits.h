@@ -98,4 +98,9 @@ inline constexpr uint64_t kImageExpansionAllowance = uint64_t{1} << 24;
 // The most image file directories (pages) followed in one TIFF file.
 inline constexpr int kMaxTiffPages = 65536;
 
+// The largest sweep, in degrees either way, of an arc added to a path. The
+// arc is drawn one curve per quarter turn, so a caller's sweep of 1e300
+// degrees would never end; a hundred full turns is far beyond any drawing.
+inline constexpr double kMaxPathArcSweep = 360.0 * 100;
+
 }  // namespace kestrel::limits

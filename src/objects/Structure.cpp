@@ -1,6 +1,7 @@
 #include "objects/Structure.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -97,6 +98,58 @@ Bytes FormatNumber(double value, int precision) {
   return out;
 }
 
+void AppendNameText(Bytes& out, std::string_view name) {
+  out += '/';
+  for (unsigned char c : name) {
+    const bool escape = c <= 32 || c >= 127 || c == '#' || c == '%' || c == '(' || c == ')' ||
+                        c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+                        c == '}';
+    if (escape) {
+      out += '#';
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
+void AppendLiteralString(Bytes& out, std::string_view bytes) {
+  out.reserve(out.size() + bytes.size() + 2);
+  out += '(';
+  for (char c : bytes) {
+    switch (c) {
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '(':
+        out += "\\(";
+        break;
+      case ')':
+        out += "\\)";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+    }
+  }
+  out += ')';
+}
+
 int32_t RoundToInt32(double value) {
   if (std::isnan(value)) return 0;
   if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
@@ -164,21 +217,7 @@ void TPDFObject::CollectMembers(std::vector<TPDFObject*>&) const {}
 
 // ---------------------------------------------------------------- scalars
 
-void TPDFName::SerializeTo(Bytes& out, int) const {
-  out += '/';
-  for (unsigned char c : value_) {
-    const bool escape = c <= 32 || c >= 127 || c == '#' || c == '%' || c == '(' || c == ')' ||
-                        c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-                        c == '}';
-    if (escape) {
-      out += '#';
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-}
+void TPDFName::SerializeTo(Bytes& out, int) const { AppendNameText(out, value_); }
 
 void TPDFNull::SerializeTo(Bytes& out, int) const {
   out += "null";
@@ -206,38 +245,7 @@ void TPDFString::SerializeTo(Bytes& out, int) const {
     out += '>';
     return;
   }
-  out += '(';
-  for (char c : value_) {
-    switch (c) {
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '(':
-        out += "\\(";
-        break;
-      case ')':
-        out += "\\)";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += c;
-    }
-  }
-  out += ')';
+  AppendLiteralString(out, value_);
 }
 
 void TPDFIndRef::SerializeTo(Bytes& out, int) const {
@@ -589,8 +597,23 @@ void TPDFStream::SetLength(std::size_t length) {
   dictionary_->SetValueByName("Length", Owner->NewNumber(static_cast<double>(length)));
 }
 
+uint64_t TPDFStream::NewDataStamp() {
+  // Process-wide, so that a stream made where a freed one lived never
+  // repeats that one's stamp; instances on other threads share it.
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TPDFStream::SetRawData(Bytes bytes) {
   data_ = std::move(bytes);
+  stamp_ = NewDataStamp();
+  SetLength(data_.size());
+}
+
+void TPDFStream::ReplaceRawTail(std::size_t keep, std::string_view tail) {
+  if (keep < data_.size()) data_.resize(keep);
+  data_.append(tail);
+  stamp_ = NewDataStamp();
   SetLength(data_.size());
 }
 
@@ -605,6 +628,7 @@ void TPDFStream::SetData(std::string_view bytes, bool compress) {
     data_.assign(bytes);
     dictionary_->RemoveKey("Filter");
   }
+  stamp_ = NewDataStamp();
   SetLength(data_.size());
 }
 

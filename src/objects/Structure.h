@@ -93,6 +93,13 @@ void AppendNumber(Bytes& out, double value, int precision);
 Bytes FormatNumber(double value, int precision);
 // As AppendNumber with every one of the fifteen significant digits kept.
 void AppendExactNumber(Bytes& out, double value);
+// Writes `name` as a PDF name: "/" and the bytes, with "#" and two
+// hexadecimal digits for delimiters, "#", and bytes outside "!".."~".
+void AppendNameText(Bytes& out, std::string_view name);
+// Writes `bytes` as a PDF literal string: "(", the bytes with backspace,
+// tab, line feed, form feed and carriage return as "\b", "\t", "\n", "\f",
+// "\r" and "(", ")", "\" preceded by a backslash, then ")".
+void AppendLiteralString(Bytes& out, std::string_view bytes);
 
 // Rounds to the nearest integer with halves to even, clamped to the int32
 // range; NaN gives 0.
@@ -389,6 +396,13 @@ class TPDFStream final : public TPDFObject {
   const Bytes& RawData() const { return data_; }
   // Stores the bytes unchanged and sets "Length" to their count.
   void SetRawData(Bytes bytes);
+  // Keeps the first `keep` stored bytes (all of them when there are fewer),
+  // appends `tail` and sets "Length"; the filters are not looked at.
+  void ReplaceRawTail(std::size_t keep, std::string_view tail);
+  // A value that changes whenever the stored bytes change and that no other
+  // stream, and no earlier state of this one, ever had: a writer that
+  // remembers it can tell that the data are still exactly what it stored.
+  uint64_t DataStamp() const { return stamp_; }
   // Stores the bytes, Flate-compressed with "Filter" /FlateDecode when
   // `compress` is set, or plain with "Filter" removed.
   void SetData(std::string_view bytes, bool compress);
@@ -403,11 +417,16 @@ class TPDFStream final : public TPDFObject {
  private:
   friend class TPDFStructure;
   TPDFStream(TPDFStructure* owner, TPDFDictionary* dict, Bytes data)
-      : TPDFObject(owner, ObjKind::Stream), dictionary_(dict), data_(std::move(data)) {}
+      : TPDFObject(owner, ObjKind::Stream),
+        dictionary_(dict),
+        data_(std::move(data)),
+        stamp_(NewDataStamp()) {}
   void SetLength(std::size_t length);
+  static uint64_t NewDataStamp();
 
   TPDFDictionary* dictionary_;
   Bytes data_;
+  uint64_t stamp_;
 };
 
 inline TPDFDictionary* TPDFObject::AsDictionary() {

@@ -72,7 +72,19 @@ void TPDFPageTree::Build() {
       std::tie(DefaultWidth, DefaultHeight) = BoxSize(box);
     }
   }
-  SelectPage(1);
+  // Page 1 is selected without being changed; its layers are taken up
+  // when first needed.
+  layers_.clear();
+  current_ = 0;
+  editable_ = false;
+  layersTaken_ = false;
+  if (TPDFDictionary* page = FindPage(1)) {
+    const CachedPage& entry = cache_[1];
+    selected_ = 1;
+    selectedPage_ = entry.Page;
+    selectedParent_ = entry.Parent;
+    if (OnPageSelected) OnPageSelected(page);
+  }
 }
 
 // The root's "Count" is taken at its word (so that counting needs no page
@@ -200,10 +212,15 @@ int32_t TPDFPageTree::SelectPage(int32_t number) {
   if (OnMakeObjectReady) OnMakeObjectReady(LastKidNumber, LastKidGeneration);
   const int32_t target = (number < 1 || number > PageCount()) ? selected_ : number;
   if (TPDFDictionary* page = FindPage(target)) {
+    StoreUnsavedDrawing();
     const CachedPage& entry = cache_[target];
     selected_ = target;
     selectedPage_ = entry.Page;
     selectedParent_ = entry.Parent;
+    // Hook for the annotation list, which the tree does not keep yet: it is
+    // to be loaded here from the page's "Annots" array (emptied when that
+    // is not an array), before the layers.
+    TakeUpLayers(page);
     if (OnPageSelected) OnPageSelected(page);
   }
   return selected_ == number ? 1 : 0;
@@ -356,12 +373,8 @@ TPDFDictionary* TPDFPageTree::NewPageDictionary(TPDFDictionary* parent, double w
   page->SetValueByName("Rotate", pool.NewNumber(0));
   if (TPDFObject* resources = pool.Parse("<< /ProcSet [ /PDF /Text /ImageB /ImageC /ImageI ] >>"))
     page->SetValueByName("Resources", resources);
-  // Every content stream the library makes carries the marker that says
-  // the library wrote it and may append to it.
-  TPDFStream* content = pool.NewStream(Bytes());
-  content->Dictionary()->SetValueByName("LC", pool.SharedName("Kstl"));
   TPDFArray* contents = pool.NewEmptyArray();
-  if (TPDFIndRef* ref = document_->MakeReference(content)) contents->Add(ref);
+  if (TPDFIndRef* ref = NewLayerReference()) contents->Add(ref);
   page->SetValueByName("Contents", contents);
   return page;
 }
@@ -411,13 +424,18 @@ int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
 }
 
 void TPDFPageTree::CompressSelectedPage() {
+  if (selected_ == 0) return;
+  SelectPage(selected_);
   if (TPDFDictionary* page = SelectedPageDictionary()) CompressContents(page->GetValue("Contents", true));
 }
 
 void TPDFPageTree::CompressEveryPage() {
   const int32_t count = PageCount();
-  for (int32_t page = 1; page <= count; ++page)
-    if (SelectPage(page) == 1) CompressSelectedPage();
+  for (int32_t page = 1; page <= count; ++page) {
+    if (SelectPage(page) != 1) continue;
+    if (TPDFDictionary* dict = SelectedPageDictionary())
+      CompressContents(dict->GetValue("Contents", true));
+  }
 }
 
 Bytes TPDFPageTree::ResourceNameList() {
