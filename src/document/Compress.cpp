@@ -46,9 +46,11 @@ bool DecodeContentStream(const TPDFStream& stream, Bytes& out) {
   if (!DecodesCompletely(stream)) return false;
   // The image set of filters also undoes ASCIIHex and run-length data,
   // which content streams may use as well.
-  out = DecodeFilterChain(stream.RawData(), StreamFilterList(stream.Dictionary()),
-                          FilterSet::Image)
-            .Data;
+  // Data cut at the decoding budget (a bomb) is not the content.
+  FilterChainResult result = DecodeFilterChain(
+      stream.RawData(), StreamFilterList(stream.Dictionary()), FilterSet::Image);
+  if (result.Capped) return false;
+  out = std::move(result.Data);
   return true;
 }
 

@@ -12,7 +12,8 @@ namespace kestrel {
 // an array of names is not.
 bool DecodesCompletely(const TPDFStream& stream);
 // The decoded content of a content stream; false, and `out` untouched,
-// when the stream does not decode completely.
+// when the stream does not decode completely (a filter the library does not
+// undo, or data cut at the decoding budget).
 bool DecodeContentStream(const TPDFStream& stream, Bytes& out);
 
 // Compresses a page's "Contents": one stream, or an array of streams

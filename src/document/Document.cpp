@@ -9,6 +9,7 @@
 #include "Limits.h"
 #include "document/Digest.h"
 #include "document/PdfDate.h"
+#include "document/Security.h"
 #include "document/TextConvert.h"
 #include "objects/Parser.h"
 #include "platform/Clock.h"
@@ -67,7 +68,10 @@ class LoadScope {
 // ---------------------------------------------------------------- indirect objects
 
 TPDFObject* TPDFIndObj::GetObject() {
-  if (Loaded) return Obj;
+  if (Loaded) {
+    if (CryptState == kCryptAsStored) Document->MakePlain(*this);
+    return Obj;
+  }
   if (loading_ || Document->loadDepth_ >= limits::kMaxNestedObjectLoads) return nullptr;
   Load();
   return Obj;
@@ -88,23 +92,32 @@ void TPDFIndObj::Load() {
   LoadScope scope(loading_, Document->loadDepth_);
   Loaded = true;
   TPDFStructure& pool = Document->pool_;
-  const Bytes text = RawText();
+  if (!Unloaded) {
+    // Objects of object streams come out of a decrypted container; other
+    // objects as the file stores them.
+    CryptState = kCryptAsStored;
+    if (Compressed) {
+      TPDFSecurity* security = Document->FindState<TPDFSecurity>();
+      CryptState = !security || security->StoredObjectsReadable() ? kCryptPlain : kCryptLocked;
+    }
+  }
+  const Bytes text = CryptState == kCryptLocked ? Bytes() : RawText();
   const ObjectHeader header = ReadObjectHeader(text);
   TPDFObject* result = nullptr;
   if (header.Matches(Number, Generation)) {
-    result = pool.Parse(header.Body);
+    std::size_t dictionaryEnd = 0;
+    result = ParseObjectAt(pool, header.Body, dictionaryEnd);
     if (TPDFDictionary* dict = result ? result->AsDictionary() : nullptr) {
       TPDFDocument* document = Document;
       const ReferenceLookup lookup = [document](int32_t number,
                                                 int32_t generation) -> const TPDFObject* {
         return document->ResolveIndirect(number, generation);
       };
-      if (const auto span = LocateStreamBody(header.Body, *dict, lookup)) {
+      if (const auto span = LocateStreamBody(header.Body, dictionaryEnd, *dict, lookup)) {
         TPDFStream* stream = pool.NewStream(Bytes(span->DataIn(header.Body)));
         stream->SetDictionary(dict);
         // "Length" tells the bytes actually taken, whatever the file said.
-        TPDFDocument::ReplaceValue(dict, "Length",
-                                   pool.NewNumber(static_cast<double>(span->Length)));
+        dict->SetValueByName("Length", pool.NewNumber(static_cast<double>(span->Length)));
         result = stream;
       }
     }
@@ -114,6 +127,7 @@ void TPDFIndObj::Load() {
   result->IndirectNumber = Number;
   result->IndirectGeneration = Generation;
   Obj = result;
+  if (CryptState == kCryptAsStored) Document->MakePlain(*this);
 }
 
 Bytes TPDFIndObj::ObjectText() {
@@ -210,7 +224,6 @@ void TPDFDocument::ResetDocument() {
   highest_ = 0;
   Bytes().swap(SourceText);
   Trailer = pool_.NewDictionary();
-  Encryption = {};
   Linearized = false;
   objectStream_ = {};
   // Records of the objects just dropped are of no further use.
@@ -264,7 +277,7 @@ void TPDFDocument::MakeFileIdentifier() {
   TPDFArray* id = pool_.NewEmptyArray();
   id->Add(pool_.NewString(digest, TPDFString::Hex));
   id->Add(pool_.NewString(digest, TPDFString::Hex));
-  ReplaceValue(Trailer, "ID", id);
+  Trailer->SetValueByName("ID", id);
 }
 
 Bytes TPDFDocument::NowAsPdfDate() const {
@@ -287,13 +300,20 @@ void TPDFDocument::IndexEntry(TPDFIndObj* entry) {
 }
 
 TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* obj) {
-  if (!obj || obj->Owner != &pool_ || highest_ >= limits::kMaxObjectNumber) return nullptr;
+  if (!obj || obj->Owner != &pool_) return nullptr;
+  if (obj->IsIndirect) {
+    TPDFIndObj* entry = FindIndirect(obj->IndirectNumber, obj->IndirectGeneration);
+    if (entry && entry->Obj == obj) return entry;
+  }
+  if (highest_ >= limits::kMaxObjectNumber) return nullptr;
   TPDFObject* size = Trailer->GetValue("Size");
-  if (!size || !size->AsNumeric()) ReplaceValue(Trailer, "Size", pool_.NewNumber(1));
+  if (!size || !size->AsNumeric()) Trailer->SetValueByName("Size", pool_.NewNumber(1));
   const int32_t number = highest_ + 1;
   TPDFIndObj* entry = &records_.emplace_back(this, number, 0);
   entry->Obj = obj;
   entry->Loaded = true;
+  // Made in memory: plain (encrypted as it is written when it has to be).
+  entry->CryptState = kCryptPlain;
   obj->IsIndirect = true;
   obj->IndirectNumber = number;
   obj->IndirectGeneration = 0;
@@ -340,23 +360,7 @@ TPDFObject* TPDFDocument::ResolveIndirect(int32_t number, int32_t generation) {
   return entry ? entry->GetObject() : nullptr;
 }
 
-void TPDFDocument::ReplaceValue(TPDFDictionary* dict, std::string_view key, TPDFObject* value) {
-  if (!dict || !value) return;
-  TPDFObject* old = dict->GetValue(key);
-  dict->SetValueByName(key, value);
-  // An indirect object placed directly in the dictionary is still owned by
-  // its table entry and must stay.
-  if (old && old != value && !old->IsIndirect) old->Release();
-}
-
 namespace {
-
-void RemoveEntry(TPDFDictionary* dict, std::string_view key) {
-  TPDFObject* old = dict->GetValue(key);
-  if (!old) return;
-  dict->RemoveKey(key);
-  if (!old->IsIndirect) old->Release();
-}
 
 TPDFDictionary* DictionaryUnder(TPDFDictionary* dict, std::string_view key) {
   if (!dict) return nullptr;
@@ -374,6 +378,14 @@ Bytes TextOf(TPDFObject* value) {
 
 }  // namespace
 
+bool TPDFDocument::Encrypted() {
+  return TPDFSecurity::Of(*this).Status() != 0;
+}
+
+void TPDFDocument::MakePlain(TPDFIndObj& entry) {
+  if (TPDFSecurity* security = FindState<TPDFSecurity>()) security->MakePlain(entry);
+}
+
 TPDFDictionary* TPDFDocument::ExistingCatalog() {
   return DictionaryUnder(Trailer, "Root");
 }
@@ -385,14 +397,14 @@ TPDFDictionary* TPDFDocument::ExistingInfo() {
 TPDFDictionary* TPDFDocument::Catalog() {
   if (TPDFDictionary* catalog = ExistingCatalog()) return catalog;
   TPDFDictionary* catalog = pool_.NewDictionary();
-  ReplaceValue(Trailer, "Root", MakeReference(catalog));
+  Trailer->SetValueByName("Root", MakeReference(catalog));
   return catalog;
 }
 
 TPDFDictionary* TPDFDocument::InfoDictionary() {
   if (TPDFDictionary* info = ExistingInfo()) return info;
   TPDFDictionary* info = pool_.NewDictionary();
-  ReplaceValue(Trailer, "Info", MakeReference(info));
+  Trailer->SetValueByName("Info", MakeReference(info));
   return info;
 }
 
@@ -420,7 +432,7 @@ void StoreString(TPDFDictionary* dict, std::string_view key, std::string_view te
     }
     if (TPDFStream* s = present->AsStream()) s->SetRawData({});
   }
-  TPDFDocument::ReplaceValue(dict, key, dict->Owner->NewString(text));
+  dict->SetValueByName(key, dict->Owner->NewString(text));
 }
 
 }  // namespace
@@ -429,7 +441,7 @@ void TPDFDocument::SetInfo(std::string_view key, std::string_view value) {
   if (Encrypted()) return;
   TPDFDictionary* info = InfoDictionary();
   if (value.empty()) {
-    RemoveEntry(info, key);
+    info->RemoveKey(key);
     return;
   }
   StoreString(info, key, HostToPdfText(value));
@@ -445,7 +457,7 @@ void TPDFDocument::SetCatalogEntry(std::string_view key, std::string_view value,
   if (Encrypted()) return;
   TPDFDictionary* catalog = Catalog();
   if (value.empty()) {
-    RemoveEntry(catalog, key);
+    catalog->RemoveKey(key);
     return;
   }
   if (kind != 1 && kind != 2) {
@@ -460,7 +472,7 @@ void TPDFDocument::SetCatalogEntry(std::string_view key, std::string_view value,
   }
   TPDFStream* stream = pool_.NewStream({});
   stream->SetData(value, compress);
-  ReplaceValue(catalog, key, MakeReference(stream));
+  catalog->SetValueByName(key, MakeReference(stream));
 }
 
 void TPDFDocument::SetVersion(std::string_view text) {

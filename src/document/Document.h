@@ -33,6 +33,14 @@ class TDocumentState {
   virtual ~TDocumentState() = default;
 };
 
+// The forms an indirect object is held in, for the document's encryption
+// (document/Security.h): as the loaded file stores it (encrypted when the
+// file is), plain, or not readable yet (an object of an object stream whose
+// container's key is not known; read again once it is).
+inline constexpr uint8_t kCryptAsStored = 0;
+inline constexpr uint8_t kCryptPlain = 1;
+inline constexpr uint8_t kCryptLocked = 2;
+
 // One indirect object of a document.
 class TPDFIndObj {
  public:
@@ -84,6 +92,7 @@ class TPDFIndObj {
   bool Loaded = false;
   bool Unloaded = false;
   bool Compressed = false;
+  // The form the object is held in (kCrypt... below).
   uint8_t CryptState = 0;
 
  private:
@@ -96,17 +105,6 @@ class TPDFIndObj {
     uint64_t Offset = 0;  // where its latest record starts in the swap file
   };
   std::unique_ptr<SwapState> swap_;
-};
-
-// What the document knows about its encryption. Only the parts that other
-// code already asks about are here; the security handler fills them in.
-struct TPDFEncryptionState {
-  // The trailer has an "Encrypt" entry.
-  bool Present = false;
-  // Version of the supported handler in use; 0 when not encrypted.
-  int32_t Version = 0;
-  // "!" followed by the last accepted password; empty when none was.
-  Bytes RememberedPassword;
 };
 
 class TPDFDocument {
@@ -160,9 +158,11 @@ class TPDFDocument {
   // In the order they were added (loaded files: file order first).
   const std::vector<TPDFIndObj*>& IndirectObjects() const { return indirect_; }
   // Makes `obj` a new indirect object numbered one above the highest number
-  // in use, generation 0, and keeps the trailer's "Size" one above that.
-  // Each call makes a new indirect object. Nothing for an object of another
-  // pool or when the numbers are used up.
+  // in use, generation 0, and keeps the trailer's "Size" one above that; the
+  // new table entry owns the object from then on. An object that is already
+  // an indirect object of this document keeps its one entry, which is
+  // returned. Nothing for an object of another pool or when the numbers are
+  // used up.
   TPDFIndObj* AddIndirect(TPDFObject* obj);
   // AddIndirect and a new reference to the object; nothing on failure.
   TPDFIndRef* MakeReference(TPDFObject* obj);
@@ -205,11 +205,6 @@ class TPDFDocument {
   // present one; never lowers it.
   void RaiseVersion(std::string_view text);
 
-  // Puts `value` under `key` and gives the value it replaces back to the
-  // pool (unless that is an indirect object, which its table entry owns).
-  // Nothing happens when `value` is nothing.
-  static void ReplaceValue(TPDFDictionary* dict, std::string_view key, TPDFObject* value);
-
   // ---- state read and written by other parts
   Bytes SourceText;
   int32_t ResourceCounter = 0;
@@ -222,9 +217,9 @@ class TPDFDocument {
   // Flate-compressed.
   bool CompressImages = false;
   bool CompressFonts = false;
-  TPDFEncryptionState Encryption;
-  bool Encrypted() const { return Encryption.Version != 0; }
-  bool PasswordKnown() const { return !Encryption.RememberedPassword.empty(); }
+  // The trailer has an "Encrypt" entry (whether or not its handler is
+  // supported).
+  bool Encrypted();
 
   // Identifiers of PDF objects handed to the host; an object loses its
   // identifier when it is freed.
@@ -251,6 +246,9 @@ class TPDFDocument {
   void IndexEntry(TPDFIndObj* entry);
   // The text of an object inside an object stream.
   Bytes CompressedObjectText(const TPDFIndObj& entry);
+  // Brings a loaded object into plain form when the document is encrypted
+  // and its key is known.
+  void MakePlain(TPDFIndObj& entry);
   // The catalog or nothing, without making one.
   TPDFDictionary* ExistingCatalog();
   TPDFDictionary* ExistingInfo();

@@ -112,10 +112,10 @@ bool TPDFFont::SetCharWidth(int32_t code, int32_t width) {
         number->SetValue(width);
     return true;
   }
-  TPDFDocument::ReplaceValue(dict, "FirstChar", pool.NewNumber(Metrics.FirstChar));
-  TPDFDocument::ReplaceValue(dict, "LastChar", pool.NewNumber(Metrics.LastChar));
-  TPDFDocument::ReplaceValue(
-      dict, "Widths",
+  dict->SetValueByName("FirstChar", pool.NewNumber(Metrics.FirstChar));
+  dict->SetValueByName("LastChar", pool.NewNumber(Metrics.LastChar));
+  dict->SetValueByName(
+      "Widths",
       pool.NewNumberArray(Metrics.Widths, static_cast<int>(Metrics.Widths.size()) - 1));
   return true;
 }
@@ -126,10 +126,9 @@ bool TPDFFont::SetEncoding(int32_t encoding) {
   if (font && font->GetText("Subtype") == "Type0") return false;
   TPDFDictionary* dict = FontDict();
   if (!dict) return true;
-  dict->DeleteKey("Encoding");
+  dict->RemoveKey("Encoding");
   if (encoding < 5)
-    TPDFDocument::ReplaceValue(dict, "Encoding",
-                               document_->Pool().NewName(kEncodingNames[encoding]));
+    dict->SetValueByName("Encoding", document_->Pool().NewName(kEncodingNames[encoding]));
   return true;
 }
 
@@ -150,7 +149,7 @@ void TPDFFont::SetFlags(int32_t fixed, int32_t serif, int32_t symbolic, int32_t 
       number->SetValue(flags);
       return;
     }
-  TPDFDocument::ReplaceValue(descriptor, "Flags", document_->Pool().NewNumber(flags));
+  descriptor->SetValueByName("Flags", document_->Pool().NewNumber(flags));
 }
 
 TPDFStream* TPDFFont::EmbeddedProgram(bool trueTypeOnly) const {

@@ -486,13 +486,12 @@ void TPDFFontList::ReplaceFonts() {
             stream->SetData("", false);
           }
       for (const char* key : {"FirstChar", "LastChar", "Widths", "FontDescriptor", "Subtype"})
-        font->DeleteKey(key);
+        font->RemoveKey(key);
       font->SetValueByName("Subtype", pool.NewName("Type1"));
       const Bytes base = NameOf(font, "BaseFont");
       if (base.find("Courier") != Bytes::npos)
-        TPDFDocument::ReplaceValue(
-            font, "BaseFont",
-            pool.NewName(base.find("Bold") != Bytes::npos ? "Courier-Bold" : "Courier"));
+        font->SetValueByName(
+            "BaseFont", pool.NewName(base.find("Bold") != Bytes::npos ? "Courier-Bold" : "Courier"));
     }
   });
 }

@@ -38,6 +38,16 @@ TPDFArray* ValueAsArray(TPDFDictionary* dict, std::string_view key) {
   return v ? v->AsArray() : nullptr;
 }
 
+// True when item `index` of the "Kids" of `node` is a reference to object
+// `number` `generation`. An index taken earlier may lie past the end of an
+// array that has shrunk since: that is false, never a read past the end.
+bool KidIs(TPDFDictionary* node, int index, int32_t number, int32_t generation) {
+  TPDFArray* kids = node ? ValueAsArray(node, "Kids") : nullptr;
+  TPDFObject* item = kids ? kids->Item(index) : nullptr;
+  const TPDFIndRef* ref = item ? item->AsIndRef() : nullptr;
+  return ref && ref->Number == number && ref->Generation == generation;
+}
+
 // The "Count" of a "Pages" node: 0 when it is not a number or negative.
 int64_t NodeCount(const TPDFDictionary* node) {
   const int32_t count = node->GetInteger("Count", 0);
@@ -50,6 +60,7 @@ TPDFPageTree::TPDFPageTree(TPDFDocument& document) : document_(&document) { Buil
 
 void TPDFPageTree::Build() {
   cache_.clear();
+  leaves_ = {};
   selected_ = 0;
   selectedPage_ = {};
   selectedParent_ = {};
@@ -76,10 +87,28 @@ void TPDFPageTree::Build() {
   }
 }
 
+// The root's "Count" is taken at its word (so that counting needs no page
+// loaded) as long as the tree could hold that many pages. Every page is an
+// indirect object of its own, so a count above the number of indirect
+// objects of the document cannot be true: then the pages the tree really
+// holds are counted, once, in one walk that enters each node once, and that
+// number stands until the root's "Count" or the objects change. So the
+// count handed out is never above the number of objects, and a host that
+// visits every page (CompressContent does) does work in proportion to the
+// file, not to what a hostile "Count" claims.
 int32_t TPDFPageTree::PageCount() {
   TPDFDictionary* root = document_->PagesRoot();
   if (!root) return 0;
-  return static_cast<int32_t>(NodeCount(root));
+  const int64_t claimed = NodeCount(root);
+  const std::size_t objects = document_->IndirectObjects().size();
+  if (claimed <= static_cast<int64_t>(objects)) return static_cast<int32_t>(claimed);
+  if (!leaves_.Valid || leaves_.Root != root || leaves_.Claimed != claimed ||
+      leaves_.Objects != objects) {
+    int32_t counted = 0;
+    VisitLeaves(INT32_MAX, [&](TPDFDictionary*, int32_t) { ++counted; });
+    leaves_ = {true, root, claimed, objects, counted};
+  }
+  return leaves_.Counted;
 }
 
 TPDFDictionary* TPDFPageTree::Resolve(const NodeRef& ref) {
@@ -101,9 +130,7 @@ bool TPDFPageTree::Lookup(int32_t number, CachedPage& found) {
   if (previous != cache_.end() && number <= previous->second.Bound) {
     const CachedPage& before = previous->second;
     TPDFDictionary* node = Resolve(before.Parent);
-    TPDFArray* kids = node ? ValueAsArray(node, "Kids") : nullptr;
-    const TPDFIndRef* ref = kids ? kids->Item(before.Index)->AsIndRef() : nullptr;
-    if (ref && ref->Number == before.Page.Number && ref->Generation == before.Page.Generation) {
+    if (KidIs(node, before.Index, before.Page.Number, before.Page.Generation)) {
       WalkState state;
       state.Node = node;
       state.Ref = before.Parent;
@@ -168,7 +195,11 @@ TPDFDictionary* TPDFPageTree::FindPage(int32_t number) {
   if (number <= 0 || number > PageCount()) return nullptr;
   auto it = cache_.find(number);
   if (it != cache_.end()) {
-    if (TPDFDictionary* page = Resolve(it->second.Page)) return page;
+    // Taken from the cache while the page is still where it was found: the
+    // tree may have been changed through its objects since.
+    const CachedPage& cached = it->second;
+    if (KidIs(Resolve(cached.Parent), cached.Index, cached.Page.Number, cached.Page.Generation))
+      if (TPDFDictionary* page = Resolve(cached.Page)) return page;
     cache_.erase(it);
   }
   CachedPage found;
@@ -186,8 +217,9 @@ int32_t TPDFPageTree::SelectPage(int32_t number) {
     selected_ = target;
     selectedPage_ = entry.Page;
     selectedParent_ = entry.Parent;
-    // The page's annotation list is taken up here: its "Annots" array when
-    // it has one, otherwise an empty list.
+    // Hook for the annotation list, which the tree does not keep yet: it is
+    // to be loaded here from the page's "Annots" array (emptied when that
+    // is not an array), before the layers.
     TakeUpLayers(page);
     if (OnPageSelected) OnPageSelected(page);
   }
@@ -222,7 +254,7 @@ TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::
   if (TPDFObject* value = dict->GetValue(key, true))
     if (TPDFDictionary* found = value->AsDictionary()) return found;
   TPDFDictionary* made = pool.NewDictionary();
-  TPDFDocument::ReplaceValue(dict, key, made);
+  dict->SetValueByName(key, made);
   return made;
 }
 
@@ -256,7 +288,7 @@ bool TPDFPageTree::AddResource(std::string_view kind, std::string_view name, TPD
     value->Release();
     return true;
   }
-  TPDFDocument::ReplaceValue(entries, name, value);
+  entries->SetValueByName(name, value);
   return true;
 }
 
@@ -291,8 +323,12 @@ double TPDFPageTree::PageHeight() {
 }
 
 void TPDFPageTree::ForEachPage(const std::function<void(TPDFDictionary*, int32_t)>& fn) {
+  VisitLeaves(PageCount(), fn);
+}
+
+void TPDFPageTree::VisitLeaves(int32_t total,
+                               const std::function<void(TPDFDictionary*, int32_t)>& fn) {
   TPDFDictionary* root = document_->PagesRoot();
-  const int32_t total = PageCount();
   if (!root || total <= 0) return;
   struct Level {
     TPDFArray* Kids;
@@ -382,7 +418,7 @@ int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
     TPDFObject* parent = counted->GetValue("Parent", true);
     counted = parent ? parent->AsDictionary() : nullptr;
   }
-  cache_.clear();
+  ClearPageCache();
   SelectPage(position);
   return PageCount();
 }

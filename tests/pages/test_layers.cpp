@@ -276,7 +276,8 @@ TEST(Layers, SharedStreamsGetAPrivateCopyForEveryUse) {
   // Encrypted documents are left alone.
   TKestrel0712 locked;
   ASSERT_EQ(1, locked.LoadFromString(Document({"20 0 R", "20 0 R"}, {{20, "", "1 0 0 rg"}})));
-  locked.CurrentDocument->Encryption.Version = 2;
+  locked.CurrentDocument->Trailer->SetValueByName("Encrypt",
+                                                 locked.CurrentDocument->Pool().NewDictionary());
   EXPECT_EQ(0, locked.RemoveSharedLayers());
 }
 

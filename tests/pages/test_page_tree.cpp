@@ -147,7 +147,8 @@ TEST(PageLookup, CountsDecideWhereToLook) {
   const CountCase cases[] = {{t.pool().NewNumber(-5), 0},
                              {t.pool().NewName("many"), 0},
                              {t.pool().NewNumber(7.6), 8},
-                             {t.pool().NewNumber(1e12), INT32_MAX}};
+                             // More than the objects: the four pages in the tree.
+                             {t.pool().NewNumber(1e12), 4}};
   for (const CountCase& c : cases) {
     t.root->SetValueByName("Count", c.count);
     EXPECT_EQ(c.pages, t.tree()->PageCount());
@@ -162,7 +163,8 @@ TEST(PageLookup, CountsThatLieCauseNoHarm) {
   t.Add(t.root, t.Page(1));
   t.Add(t.root, t.Page(2));
   t.SetCount(t.root, INT32_MAX);
-  EXPECT_EQ(INT32_MAX, t.tree()->PageCount());
+  // More pages than the document has objects: the pages there are counted.
+  EXPECT_EQ(2, t.tree()->PageCount());
   EXPECT_EQ(2, t.TagOf(2));
   for (int32_t n : {3, 1000, INT32_MAX}) EXPECT_EQ(nullptr, t.tree()->FindPage(n)) << n;
   EXPECT_EQ(1, t.tree()->SelectPage(1));
@@ -176,6 +178,7 @@ TEST(PageLookup, CountsThatLieCauseNoHarm) {
   u.Add(liar, u.Page(1));
   u.Add(u.root, liar);
   u.Add(u.root, u.Page(2));
+  u.doc.AddIndirect(u.pool().NewNull());  // six objects: a count of 6 could be true
   u.SetCount(u.root, 6);
   EXPECT_EQ(1, u.TagOf(1));
   EXPECT_EQ(nullptr, u.tree()->FindPage(2));
@@ -289,6 +292,29 @@ TEST(PageLookup, InOrderLookupsAgreeWithFreshOnes) {
     t.tree()->ClearPageCache();
     EXPECT_EQ(inOrder[static_cast<std::size_t>(n - 1)], t.TagOf(n)) << n;
   }
+}
+
+TEST(PageLookup, PagesCachedBeforeTheKidsChangedAreLookedUpAgain) {
+  Tree t;
+  for (int32_t tag = 1; tag <= 5; ++tag) t.Add(t.root, t.Page(tag));
+  t.SetCount(t.root, 5);
+  for (int32_t n = 1; n <= 4; ++n) ASSERT_EQ(n, t.TagOf(n));  // pages 1 to 4 are cached
+  // Pages 3 to 5 are taken out through the objects while the count still
+  // claims five: page 5 would be sought right behind the cached page 4, at
+  // an index the array no longer has, and pages 3 and 4 are gone.
+  TPDFArray* kids = t.root->GetValue("Kids")->AsArray();
+  for (int i = 4; i >= 2; --i) kids->Delete(i);
+  EXPECT_EQ(nullptr, t.tree()->FindPage(5));
+  EXPECT_EQ(nullptr, t.tree()->FindPage(4));
+  EXPECT_EQ(0, t.TagOf(3));
+  EXPECT_EQ(2, t.TagOf(2));
+  // A page moved inside its "Kids" is found where it is now.
+  kids->Move(0, 1);
+  EXPECT_EQ(2, t.TagOf(1));
+  EXPECT_EQ(1, t.TagOf(2));
+  EXPECT_EQ(0, t.tree()->SelectPage(4));
+  EXPECT_EQ(1, t.tree()->SelectPage(2));
+  EXPECT_EQ(1, t.tree()->SelectedPageDictionary()->GetInteger("Tag", 0));
 }
 
 TEST(PageLookup, SelectingEveryPageOfAFlatTreeStaysLinear) {
