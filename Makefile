@@ -44,13 +44,13 @@ tsan: deps
 	@cmake --build build/tsan -j $(JOBS)
 	@cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# The showcase: builds the optimised library and its command-line host,
-# writes a PDF under out/ and prints its path.
+# The showcase: builds the optimised library and the kestrel tool, writes
+# out/showcase.pdf and out/showcase-encrypted.pdf and prints their paths.
 demo: deps
 	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS) --target kestrel
 	@mkdir -p out
-	@build/release/kestrel demo $(CURDIR)/out
+	@build/release/kestrel demo out/showcase.pdf
 
 # Optimised build of the shared library.
 release: deps

@@ -17,9 +17,9 @@ trap 'rm -rf "$out"' EXIT
 in=$(ls -S "$top"/../shared/corpus/large/*.pdf | head -n 1)
 qpdf --encrypt user owner 128 --use-aes=y -- "$in" "$out/aes.pdf"
 
-ke=$(best "$cli" encrypt "$in" "$out/k-enc.pdf" user owner)
+ke=$(best "$cli" encrypt "$in" "$out/k-enc.pdf" --owner owner --user user)
 qe=$(best qpdf --encrypt user owner 128 --use-aes=y -- "$in" "$out/q-enc.pdf")
-kd=$(best "$cli" decrypt "$out/aes.pdf" "$out/k-dec.pdf" user)
+kd=$(best "$cli" decrypt "$out/aes.pdf" "$out/k-dec.pdf" --password user)
 qd=$(best qpdf --password=user --decrypt "$out/aes.pdf" "$out/q-dec.pdf")
 # The library's outputs must be sound for the comparison to mean anything.
 qpdf --check --password=user "$out/k-enc.pdf" >/dev/null

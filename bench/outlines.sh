@@ -40,13 +40,13 @@ done
 for f in "$out"/flat-10000.pdf "$out"/flat-100000.pdf "$out"/nested-10000.pdf "$out"/nested-100000.pdf \
          "$top"/../shared/corpus/large/pgfmanual-1321pages.pdf \
          "$top"/../shared/corpus/structure/linearized-objstm-206pages.pdf; do
-  items=$("$cli" outline "$f" | grep -c -P '^\d+\t-?\d+\t')
+  items=$("$cli" outline --tsv "$f" | grep -c -P '^\d+\t-?\d+\t')
   listed=$(mutool show "$f" outline 2>/dev/null | grep -c -P '^[+|-]\t')
   if [ "$items" != "$listed" ]; then
     echo "outlines.sh: $(basename "$f"): the library walks $items items, mutool lists $listed" >&2
     exit 1
   fi
-  k=$(best "$cli" outline "$f")
+  k=$(best "$cli" outline --tsv "$f")
   m=$(best mutool show "$f" outline)
   printf '%-34s %8d %10.3f %8s %10.3f %7s %12s\n' "walk+pages $(basename "$f")" "$items" "$k" mutool "$m" \
     "$(ratio "$k" "$m")" "$(per_item "$k" "$items")"

@@ -42,6 +42,7 @@ cmake --build "$out/consumer" | { grep -E 'error|warning: [^t]' || true; }
 
 # The tool and the module.
 "$prefix/bin/kestrel" copy "$out/cmake.pdf" "$out/tool.pdf" >/dev/null
+"$prefix/bin/kestrel" --version | grep -q "^kestrel [0-9]"
 PYTHONPATH=$prefix/lib/python3/dist-packages python3 "$here/drive.py" "$out/python.pdf"
 qpdf --check "$out/python.pdf" >/dev/null
 echo "installed copy works: pkg-config, CMake package, tool and Python module"

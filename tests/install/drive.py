@@ -3,6 +3,7 @@
 titled and saved, loaded again and read back; text with zero bytes both
 ways."""
 import os
+import subprocess
 import sys
 
 import kestrel
@@ -19,6 +20,12 @@ def expect(what, got, want):
 with kestrel.Library() as pdf:
     expect("set title", pdf.SetInformation(2, "Grüße"), 1)
     expect("new pages", pdf.NewPages(2), 3)
+    font = pdf.AddStandardFont(9)
+    expect("font added and selected", font != 0 and pdf.SelectedFont() == font, True)
+    expect("text size", pdf.SetTextSize(24), 1)
+    expect("select page 2", pdf.SelectPage(2), 1)
+    expect("draw text", pdf.DrawText(72, 700, "Hello from Python"), 1)
+    expect("text width", round(pdf.GetTextWidth("Hello"), 3), 54.672)
     expect("save", pdf.SaveToFile(out), 1)
     saved = pdf.SaveToString()
     expect("saved text starts as a PDF", saved[:5], b"%PDF-")
@@ -29,6 +36,9 @@ with kestrel.Library() as pdf:
     expect("load file", pdf.LoadFromFile(out), 1)
     expect("title", pdf.GetInformation(2), "Grüße".encode("cp1252"))
     expect("page count", pdf.PageCount(), 3)
+    text = subprocess.run(["pdftotext", "-f", "2", "-l", "2", out, "-"], capture_output=True,
+                          text=True).stdout
+    expect("text drawn on page 2", text.strip(), "Hello from Python")
     # A PDF passed as text travels whole, through a buffer when it holds
     # zero bytes.
     expect("load string", pdf.LoadFromString(saved), 1)

@@ -78,7 +78,7 @@ def mutool_items(path):
 
 
 def kestrel_items(path):
-    run = subprocess.run([cli, "outline", str(path)], capture_output=True, timeout=600)
+    run = subprocess.run([cli, "outline", "--tsv", str(path)], capture_output=True, timeout=600)
     if run.returncode != 0:
         return None
     items = []
