@@ -50,9 +50,12 @@ class Family:
 
 
 class Function:
-    def __init__(self, name, result, frame, args, family):
+    def __init__(self, name, result, frame, args, family, doc=()):
         self.name, self.result, self.frame, self.args = name, result, frame, args
         self.family = family
+        # Comment lines right above the function's line in the table; the
+        # header carries them above its declaration.
+        self.doc = list(doc)
 
     @property
     def exported(self):
@@ -70,12 +73,16 @@ class Function:
 def read_table(families=None):
     """The functions of the table in order; `families`, when given, receives
     the families in order."""
-    functions, seen, family = [], set(), None
+    functions, seen, family, doc = [], set(), None, []
     if families is None:
         families = []
     for number, line in enumerate(TABLE.read_text().splitlines(), 1):
         words = line.split("#", 1)[0].split()
         if not words:
+            if family is not None and line.strip().startswith("#"):
+                doc.append(line.strip()[1:].strip())
+            else:
+                doc = []
             continue
         where = f"{TABLE.name}:{number}"
         if words[0].startswith("["):
@@ -85,6 +92,7 @@ def read_table(families=None):
             if any(f.name == family.name or f.file == family.file for f in families):
                 sys.exit(f"{where}: family {family.name} or its file listed twice")
             families.append(family)
+            doc = []
             continue
         if family is None:
             sys.exit(f"{where}: a function before the first family line")
@@ -107,7 +115,8 @@ def read_table(families=None):
         if not frame and result == "buffer":
             sys.exit(f"{where}: only frame functions return buffers")
         seen.add(name)
-        functions.append(Function(name, result, frame, args, family))
+        functions.append(Function(name, result, frame, args, family, doc))
+        doc = []
     return functions
 
 
@@ -140,6 +149,8 @@ def make_header(functions):
         "",
     ]
     for f in functions:
+        if f.doc:
+            out.append("/* " + "\n * ".join(f.doc) + " */")
         out.append(f"KESTREL_API {f.c_result()} KESTREL_CALL {f.exported}({f.c_params()});")
     out += ["", "#ifdef __cplusplus", "}", "#endif", "", "#endif /* KESTREL_KESTREL_H */", ""]
     return "\n".join(out)

@@ -79,6 +79,8 @@ KESTREL_API int32_t KESTREL_CALL KestrelEncrypt(int32_t InstanceID, const char* 
 KESTREL_API int32_t KESTREL_CALL KestrelEncryptionStatus(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelEncryptionStrength(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelEncryptionAlgorithm(int32_t InstanceID);
+/* SecurityInfo answers with the codes 0 to 12, and with 13 for AES with a
+ * 256-bit key (item 10 of a file encrypted with revision 5 or 6). */
 KESTREL_API int32_t KESTREL_CALL KestrelSecurityInfo(int32_t InstanceID, int32_t SecurityItem);
 KESTREL_API int32_t KESTREL_CALL KestrelSetPassword(int32_t InstanceID, const char* Password);
 KESTREL_API int32_t KESTREL_CALL KestrelDecrypt(int32_t InstanceID);
