@@ -430,9 +430,9 @@ static void text_page(showcase* s) {
   check(s, KestrelSetTextRise(lib, -4));
   check(s, KestrelAppendText(lib, " down"));
   check(s, KestrelSetTextRise(lib, 0));
-  check(s, KestrelUseKerning(lib, 1));
-  text(s, 450, 360, "AVATAR, kerned");
-  check(s, KestrelUseKerning(lib, 0));
+  check(s, KestrelSetTextWordSpacing(lib, 9));
+  text(s, 440, 360, "wide word spaces");
+  check(s, KestrelSetTextWordSpacing(lib, 0));
 
   section(s, 40, 410, "Text on an arc");
   font(s, s->helvetica_bold, 13);
