@@ -39,4 +39,14 @@ inline constexpr int kMaxPageTreeDepth = 256;
 // file from exhausting the stack.
 inline constexpr int kMaxNestedObjectLoads = 32;
 
+// Deepest chain of "Kids" a name tree walk follows below its root. Real
+// trees are two or three levels deep; the limit ends a "Kids" loop or a
+// hostile chain of nodes.
+inline constexpr int kMaxNameTreeDepth = 64;
+
+// Most pages one range list may name (each names a page to copy or a blank
+// page to make), so that a list such as "1-2000000000" cannot make a
+// document of billions of pages. A larger extraction is done in parts.
+inline constexpr int32_t kMaxRangeListPages = 100000;
+
 }  // namespace kestrel::limits

@@ -278,6 +278,114 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const ch
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelAddEmbeddedFile(int32_t InstanceID, const char* FileName, const char* MIMEType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddEmbeddedFile(in.StringArg(FileName), in.StringArg(MIMEType));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddFileAttachment(int32_t InstanceID, const char* Title, int32_t EmbeddedFileID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddFileAttachment(in.StringArg(Title), EmbeddedFileID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEmbedFile(int32_t InstanceID, const char* Title, const char* FileName, const char* MIMEType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EmbedFile(in.StringArg(Title), in.StringArg(FileName), in.StringArg(MIMEType));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddGlobalJavaScript(int32_t InstanceID, const char* PackageName, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddGlobalJavaScript(in.StringArg(PackageName), in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetGlobalJavaScript(int32_t InstanceID, const char* PackageName) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetGlobalJavaScript(in.StringArg(PackageName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGlobalJavaScriptCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GlobalJavaScriptCount();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGlobalJavaScriptPackageName(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GlobalJavaScriptPackageName(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDocJavaScriptAction(int32_t InstanceID, const char* TriggerEvent, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DocJavaScriptAction(in.StringArg(TriggerEvent), in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetDocJavaScript(int32_t InstanceID, const char* TriggerEvent) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetDocJavaScript(in.StringArg(TriggerEvent));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOpenActionJavaScript(int32_t InstanceID, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOpenActionJavaScript(in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetOpenActionJavaScript(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOpenActionJavaScript();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelStoreCustomDataFromString(int32_t InstanceID, const char* Key, const char* NewValue, int32_t StorageType, int32_t Location) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->StoreCustomDataFromString(in.StringArg(Key), in.StringArg(NewValue), StorageType, Location);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelStoreCustomDataFromFile(int32_t InstanceID, const char* Key, const char* FileName, int32_t StorageType, int32_t Location) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->StoreCustomDataFromFile(in.StringArg(Key), in.StringArg(FileName), StorageType, Location);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelRetrieveCustomDataToString(int32_t InstanceID, const char* Key, int32_t Location) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RetrieveCustomDataToString(in.StringArg(Key), Location);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRetrieveCustomDataToFile(int32_t InstanceID, const char* Key, const char* FileName, int32_t Location) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RetrieveCustomDataToFile(in.StringArg(Key), in.StringArg(FileName), Location);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetDocumentMetadata(int32_t InstanceID, const char* XMP) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetDocumentMetadata(in.StringArg(XMP));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetDocumentMetadata(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetDocumentMetadata();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFileMetadata(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFileMetadata(in.StringArg(FileName));
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelPageCount(int32_t InstanceID) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->PageCount();
