@@ -4,6 +4,13 @@
  *                             prints the page count
  *   kestrel demo OUTDIR   write the showcase document into OUTDIR and
  *                             print its path
+ *   kestrel merge OUT IN...   load every IN, merge them in memory in that
+ *                             order and save the result as OUT; prints
+ *                             the page count
+ *   kestrel extract IN RANGES OUT
+ *                         copy the pages of IN that the range list
+ *                             RANGES names ("1,3-5") into a new document
+ *                             saved as OUT; prints the page count
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -64,9 +71,71 @@ static int demo(const char* folder) {
   return 0;
 }
 
+static int merge(const char* out, int count, char** inputs) {
+  int32_t lib = KestrelCreateLibrary();
+  int32_t target, i;
+  if (!lib) return 2;
+  if (KestrelLoadFromFile(lib, inputs[0]) != 1) {
+    fprintf(stderr, "kestrel: cannot load %s\n", inputs[0]);
+    KestrelReleaseLibrary(lib);
+    return 1;
+  }
+  target = KestrelSelectedDocument(lib);
+  for (i = 1; i < count; ++i) {
+    int32_t source;
+    if (KestrelLoadFromFile(lib, inputs[i]) != 1) {
+      fprintf(stderr, "kestrel: cannot load %s\n", inputs[i]);
+      KestrelReleaseLibrary(lib);
+      return 1;
+    }
+    source = KestrelSelectedDocument(lib);
+    KestrelSelectDocument(lib, target);
+    if (KestrelMergeDocument(lib, source) != 1) {
+      fprintf(stderr, "kestrel: cannot merge %s\n", inputs[i]);
+      KestrelReleaseLibrary(lib);
+      return 1;
+    }
+  }
+  if (KestrelSaveToFile(lib, out) != 1) {
+    fprintf(stderr, "kestrel: cannot save %s\n", out);
+    KestrelReleaseLibrary(lib);
+    return 1;
+  }
+  printf("%d\n", (int)KestrelPageCount(lib));
+  KestrelReleaseLibrary(lib);
+  return 0;
+}
+
+static int extract(const char* in, const char* ranges, const char* out) {
+  int32_t lib = KestrelCreateLibrary();
+  if (!lib) return 2;
+  if (KestrelLoadFromFile(lib, in) != 1) {
+    fprintf(stderr, "kestrel: cannot load %s\n", in);
+    KestrelReleaseLibrary(lib);
+    return 1;
+  }
+  if (KestrelExtractPageRanges(lib, ranges) != 1) {
+    fprintf(stderr, "kestrel: cannot extract %s from %s\n", ranges, in);
+    KestrelReleaseLibrary(lib);
+    return 1;
+  }
+  if (KestrelSaveToFile(lib, out) != 1) {
+    fprintf(stderr, "kestrel: cannot save %s\n", out);
+    KestrelReleaseLibrary(lib);
+    return 1;
+  }
+  printf("%d\n", (int)KestrelPageCount(lib));
+  KestrelReleaseLibrary(lib);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "copy") == 0) return copy(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "demo") == 0) return demo(argv[2]);
-  fprintf(stderr, "usage: kestrel copy IN OUT | kestrel demo OUTDIR\n");
+  if (argc >= 4 && strcmp(argv[1], "merge") == 0) return merge(argv[2], argc - 3, argv + 3);
+  if (argc == 5 && strcmp(argv[1], "extract") == 0) return extract(argv[2], argv[3], argv[4]);
+  fprintf(stderr,
+          "usage: kestrel copy IN OUT | kestrel demo OUTDIR | kestrel merge OUT IN... |\n"
+          "       kestrel extract IN RANGES OUT\n");
   return 2;
 }

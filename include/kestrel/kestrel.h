@@ -106,6 +106,10 @@ KESTREL_API int32_t KESTREL_CALL KestrelGetOrigin(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelSetScale(int32_t InstanceID, double ScaleFactor);
 KESTREL_API int32_t KESTREL_CALL KestrelMultiplyScale(int32_t InstanceID, double MultiplyFactor);
 KESTREL_API int32_t KESTREL_CALL KestrelSetPrecision(int32_t InstanceID, int32_t NewPrecision);
+KESTREL_API int32_t KESTREL_CALL KestrelMergeDocument(int32_t InstanceID, int32_t DocumentID);
+KESTREL_API int32_t KESTREL_CALL KestrelCopyPageRanges(int32_t InstanceID, int32_t DocumentID, const char* RangeList);
+KESTREL_API int32_t KESTREL_CALL KestrelExtractPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount);
+KESTREL_API int32_t KESTREL_CALL KestrelExtractPageRanges(int32_t InstanceID, const char* RangeList);
 
 #ifdef __cplusplus
 }

@@ -470,6 +470,26 @@ class Library:
     def SetPrecision(self, NewPrecision):
         return self._lib.KestrelSetPrecision(self.id, NewPrecision)
 
+    def MergeDocument(self, DocumentID):
+        return self._lib.KestrelMergeDocument(self.id, DocumentID)
+
+    def CopyPageRanges(self, DocumentID, RangeList):
+        keep = []
+        try:
+            return self._lib.KestrelCopyPageRanges(self.id, DocumentID, self._arg(RangeList, keep))
+        finally:
+            self._release(keep)
+
+    def ExtractPages(self, StartPage, PageCount):
+        return self._lib.KestrelExtractPages(self.id, StartPage, PageCount)
+
+    def ExtractPageRanges(self, RangeList):
+        keep = []
+        try:
+            return self._lib.KestrelExtractPageRanges(self.id, self._arg(RangeList, keep))
+        finally:
+            self._release(keep)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -639,4 +659,12 @@ def _declare(lib):
     lib.KestrelMultiplyScale.restype = _c.c_int32
     lib.KestrelSetPrecision.argtypes = [_c.c_int32, _c.c_int32]
     lib.KestrelSetPrecision.restype = _c.c_int32
+    lib.KestrelMergeDocument.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelMergeDocument.restype = _c.c_int32
+    lib.KestrelCopyPageRanges.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelCopyPageRanges.restype = _c.c_int32
+    lib.KestrelExtractPages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelExtractPages.restype = _c.c_int32
+    lib.KestrelExtractPageRanges.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelExtractPageRanges.restype = _c.c_int32
     return lib

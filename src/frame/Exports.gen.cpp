@@ -470,4 +470,28 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetPrecision(int32_t InstanceID, int32_t
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelMergeDocument(int32_t InstanceID, int32_t DocumentID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MergeDocument(DocumentID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCopyPageRanges(int32_t InstanceID, int32_t DocumentID, const char* RangeList) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CopyPageRanges(DocumentID, in.StringArg(RangeList));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelExtractPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ExtractPages(StartPage, PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelExtractPageRanges(int32_t InstanceID, const char* RangeList) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ExtractPageRanges(in.StringArg(RangeList));
+  });
+}
+
 }  // extern "C"
