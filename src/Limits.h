@@ -39,10 +39,25 @@ inline constexpr int kMaxPageTreeDepth = 256;
 // file from exhausting the stack.
 inline constexpr int kMaxNestedObjectLoads = 32;
 
-// Deepest chain of "Kids" a name tree walk follows below its root. Real
-// trees are two or three levels deep; the limit ends a "Kids" loop or a
-// hostile chain of nodes.
+// Deepest nesting of outline items (bookmarks) below the outline root that
+// is walked, and the longest "Parent" chain followed from an item. Real
+// outlines are a handful of levels deep; the limit bounds the work of every
+// ancestor walk in a file whose links lie, and items are not added below it.
+inline constexpr int kMaxOutlineDepth = 1000;
+
+// Deepest chain of "Kids" a name tree walk or lookup follows below its
+// root. Real name trees are two or three levels deep; the limit ends a
+// "Kids" loop or a hostile chain of nodes.
 inline constexpr int kMaxNameTreeDepth = 64;
+
+// How many steps turning a destination into its array may take: a name
+// found in a name tree, a reference followed, a dictionary's "D" taken.
+// Two or three suffice in real files; the limit stops a loop of them.
+inline constexpr int kMaxDestinationSteps = 16;
+
+// Longest chain of actions linked through "Next" that is searched for a
+// web link or a file to open.
+inline constexpr int kMaxActionChain = 64;
 
 // Most pages one range list may name (each names a page to copy or a blank
 // page to make), so that a list such as "1-2000000000" cannot make a

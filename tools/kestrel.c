@@ -4,6 +4,11 @@
  *                             prints the page count
  *   kestrel demo OUTDIR   write the showcase document into OUTDIR and
  *                             print its path
+ *   kestrel outline IN    load IN and print its outline, walked item by
+ *                             item: one line per item with its depth (0 for
+ *                             top-level items), its target page (0 when
+ *                             none) and its title as host text, separated
+ *                             by tabs
  *   kestrel merge OUT IN...   load every IN, merge them in memory in that
  *                             order and save the result as OUT; prints
  *                             the page count
@@ -71,6 +76,41 @@ static int demo(const char* folder) {
   return 0;
 }
 
+static int outline(const char* in) {
+  int32_t lib = KestrelCreateLibrary();
+  int32_t item, next, depth = 0;
+  if (!lib) return 2;
+  if (KestrelLoadFromFile(lib, in) != 1) {
+    fprintf(stderr, "kestrel: cannot load %s\n", in);
+    KestrelReleaseLibrary(lib);
+    return 1;
+  }
+  item = KestrelGetFirstOutline(lib);
+  while (item) {
+    int32_t page = KestrelGetOutlinePage(lib, item);
+    const char* title = KestrelOutlineTitle(lib, item);
+    printf("%d\t%d\t", (int)depth, (int)page);
+    fwrite(title, 1, (size_t)KestrelStringResultLength(lib), stdout);
+    putchar('\n');
+    next = KestrelGetFirstChildOutline(lib, item);
+    if (next) {
+      ++depth;
+      item = next;
+      continue;
+    }
+    /* No children: the next sibling, or that of the nearest ancestor. */
+    for (;;) {
+      next = KestrelGetNextOutline(lib, item);
+      if (next || depth == 0) break;
+      item = KestrelGetParentOutline(lib, item);
+      --depth;
+    }
+    item = next;
+  }
+  KestrelReleaseLibrary(lib);
+  return 0;
+}
+
 static int merge(const char* out, int count, char** inputs) {
   int32_t lib = KestrelCreateLibrary();
   int32_t target, i;
@@ -132,10 +172,11 @@ static int extract(const char* in, const char* ranges, const char* out) {
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "copy") == 0) return copy(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "demo") == 0) return demo(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "outline") == 0) return outline(argv[2]);
   if (argc >= 4 && strcmp(argv[1], "merge") == 0) return merge(argv[2], argc - 3, argv + 3);
   if (argc == 5 && strcmp(argv[1], "extract") == 0) return extract(argv[2], argv[3], argv[4]);
   fprintf(stderr,
-          "usage: kestrel copy IN OUT | kestrel demo OUTDIR | kestrel merge OUT IN... |\n"
-          "       kestrel extract IN RANGES OUT\n");
+          "usage: kestrel copy IN OUT | kestrel demo OUTDIR | kestrel outline IN |\n"
+          "       kestrel merge OUT IN... | kestrel extract IN RANGES OUT\n");
   return 2;
 }

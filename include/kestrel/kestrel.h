@@ -110,6 +110,36 @@ KESTREL_API int32_t KESTREL_CALL KestrelMergeDocument(int32_t InstanceID, int32_
 KESTREL_API int32_t KESTREL_CALL KestrelCopyPageRanges(int32_t InstanceID, int32_t DocumentID, const char* RangeList);
 KESTREL_API int32_t KESTREL_CALL KestrelExtractPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount);
 KESTREL_API int32_t KESTREL_CALL KestrelExtractPageRanges(int32_t InstanceID, const char* RangeList);
+KESTREL_API int32_t KESTREL_CALL KestrelNewOutline(int32_t InstanceID, int32_t Parent, const char* Title, int32_t DestPage, double DestPosition);
+KESTREL_API int32_t KESTREL_CALL KestrelNewStaticOutline(int32_t InstanceID, int32_t Parent, const char* Title);
+KESTREL_API int32_t KESTREL_CALL KestrelRemoveOutline(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API int32_t KESTREL_CALL KestrelMoveOutlineAfter(int32_t InstanceID, int32_t OutlineID, int32_t SiblingID);
+KESTREL_API int32_t KESTREL_CALL KestrelMoveOutlineBefore(int32_t InstanceID, int32_t OutlineID, int32_t SiblingID);
+KESTREL_API int32_t KESTREL_CALL KestrelOutlineCount(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetOutlineID(int32_t InstanceID, int32_t OutlineIndex);
+KESTREL_API int32_t KESTREL_CALL KestrelGetFirstOutline(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetFirstChildOutline(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetNextOutline(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetPrevOutline(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetParentOutline(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API const char* KESTREL_CALL KestrelOutlineTitle(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineTitle(int32_t InstanceID, int32_t OutlineID, const char* Title);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineColor(int32_t InstanceID, int32_t OutlineID, double Red, double Green, double Blue);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineStyle(int32_t InstanceID, int32_t OutlineID, int32_t SetItalic, int32_t SetBold);
+KESTREL_API int32_t KESTREL_CALL KestrelOpenOutline(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API int32_t KESTREL_CALL KestrelCloseOutline(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineDestination(int32_t InstanceID, int32_t OutlineID, int32_t DestPage, double DestPosition);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineDestinationZoom(int32_t InstanceID, int32_t OutlineID, int32_t DestPage, double DestPosition, int32_t Zoom);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineJavaScript(int32_t InstanceID, int32_t OutlineID, const char* JavaScript);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineWebLink(int32_t InstanceID, int32_t OutlineID, const char* Link);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineOpenFile(int32_t InstanceID, int32_t OutlineID, const char* FileName);
+KESTREL_API const char* KESTREL_CALL KestrelGetOutlineWebLink(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API const char* KESTREL_CALL KestrelGetOutlineOpenFile(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetOutlinePage(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetOutlineDest(int32_t InstanceID, int32_t OutlineID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetDestPage(int32_t InstanceID, int32_t DestID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetDestType(int32_t InstanceID, int32_t DestID);
+KESTREL_API double KESTREL_CALL KestrelGetDestValue(int32_t InstanceID, int32_t DestID, int32_t ValueKey);
 
 #ifdef __cplusplus
 }

@@ -490,6 +490,120 @@ class Library:
         finally:
             self._release(keep)
 
+    def NewOutline(self, Parent, Title, DestPage, DestPosition):
+        keep = []
+        try:
+            return self._lib.KestrelNewOutline(self.id, Parent, self._arg(Title, keep), DestPage, DestPosition)
+        finally:
+            self._release(keep)
+
+    def NewStaticOutline(self, Parent, Title):
+        keep = []
+        try:
+            return self._lib.KestrelNewStaticOutline(self.id, Parent, self._arg(Title, keep))
+        finally:
+            self._release(keep)
+
+    def RemoveOutline(self, OutlineID):
+        return self._lib.KestrelRemoveOutline(self.id, OutlineID)
+
+    def MoveOutlineAfter(self, OutlineID, SiblingID):
+        return self._lib.KestrelMoveOutlineAfter(self.id, OutlineID, SiblingID)
+
+    def MoveOutlineBefore(self, OutlineID, SiblingID):
+        return self._lib.KestrelMoveOutlineBefore(self.id, OutlineID, SiblingID)
+
+    def OutlineCount(self):
+        return self._lib.KestrelOutlineCount(self.id)
+
+    def GetOutlineID(self, OutlineIndex):
+        return self._lib.KestrelGetOutlineID(self.id, OutlineIndex)
+
+    def GetFirstOutline(self):
+        return self._lib.KestrelGetFirstOutline(self.id)
+
+    def GetFirstChildOutline(self, OutlineID):
+        return self._lib.KestrelGetFirstChildOutline(self.id, OutlineID)
+
+    def GetNextOutline(self, OutlineID):
+        return self._lib.KestrelGetNextOutline(self.id, OutlineID)
+
+    def GetPrevOutline(self, OutlineID):
+        return self._lib.KestrelGetPrevOutline(self.id, OutlineID)
+
+    def GetParentOutline(self, OutlineID):
+        return self._lib.KestrelGetParentOutline(self.id, OutlineID)
+
+    def OutlineTitle(self, OutlineID):
+        return self._result(self._lib.KestrelOutlineTitle(self.id, OutlineID))
+
+    def SetOutlineTitle(self, OutlineID, Title):
+        keep = []
+        try:
+            return self._lib.KestrelSetOutlineTitle(self.id, OutlineID, self._arg(Title, keep))
+        finally:
+            self._release(keep)
+
+    def SetOutlineColor(self, OutlineID, Red, Green, Blue):
+        return self._lib.KestrelSetOutlineColor(self.id, OutlineID, Red, Green, Blue)
+
+    def SetOutlineStyle(self, OutlineID, SetItalic, SetBold):
+        return self._lib.KestrelSetOutlineStyle(self.id, OutlineID, SetItalic, SetBold)
+
+    def OpenOutline(self, OutlineID):
+        return self._lib.KestrelOpenOutline(self.id, OutlineID)
+
+    def CloseOutline(self, OutlineID):
+        return self._lib.KestrelCloseOutline(self.id, OutlineID)
+
+    def SetOutlineDestination(self, OutlineID, DestPage, DestPosition):
+        return self._lib.KestrelSetOutlineDestination(self.id, OutlineID, DestPage, DestPosition)
+
+    def SetOutlineDestinationZoom(self, OutlineID, DestPage, DestPosition, Zoom):
+        return self._lib.KestrelSetOutlineDestinationZoom(self.id, OutlineID, DestPage, DestPosition, Zoom)
+
+    def SetOutlineJavaScript(self, OutlineID, JavaScript):
+        keep = []
+        try:
+            return self._lib.KestrelSetOutlineJavaScript(self.id, OutlineID, self._arg(JavaScript, keep))
+        finally:
+            self._release(keep)
+
+    def SetOutlineWebLink(self, OutlineID, Link):
+        keep = []
+        try:
+            return self._lib.KestrelSetOutlineWebLink(self.id, OutlineID, self._arg(Link, keep))
+        finally:
+            self._release(keep)
+
+    def SetOutlineOpenFile(self, OutlineID, FileName):
+        keep = []
+        try:
+            return self._lib.KestrelSetOutlineOpenFile(self.id, OutlineID, self._arg(FileName, keep))
+        finally:
+            self._release(keep)
+
+    def GetOutlineWebLink(self, OutlineID):
+        return self._result(self._lib.KestrelGetOutlineWebLink(self.id, OutlineID))
+
+    def GetOutlineOpenFile(self, OutlineID):
+        return self._result(self._lib.KestrelGetOutlineOpenFile(self.id, OutlineID))
+
+    def GetOutlinePage(self, OutlineID):
+        return self._lib.KestrelGetOutlinePage(self.id, OutlineID)
+
+    def GetOutlineDest(self, OutlineID):
+        return self._lib.KestrelGetOutlineDest(self.id, OutlineID)
+
+    def GetDestPage(self, DestID):
+        return self._lib.KestrelGetDestPage(self.id, DestID)
+
+    def GetDestType(self, DestID):
+        return self._lib.KestrelGetDestType(self.id, DestID)
+
+    def GetDestValue(self, DestID, ValueKey):
+        return self._lib.KestrelGetDestValue(self.id, DestID, ValueKey)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -667,4 +781,64 @@ def _declare(lib):
     lib.KestrelExtractPages.restype = _c.c_int32
     lib.KestrelExtractPageRanges.argtypes = [_c.c_int32, _c.c_char_p]
     lib.KestrelExtractPageRanges.restype = _c.c_int32
+    lib.KestrelNewOutline.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p, _c.c_int32, _c.c_double]
+    lib.KestrelNewOutline.restype = _c.c_int32
+    lib.KestrelNewStaticOutline.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelNewStaticOutline.restype = _c.c_int32
+    lib.KestrelRemoveOutline.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelRemoveOutline.restype = _c.c_int32
+    lib.KestrelMoveOutlineAfter.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelMoveOutlineAfter.restype = _c.c_int32
+    lib.KestrelMoveOutlineBefore.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelMoveOutlineBefore.restype = _c.c_int32
+    lib.KestrelOutlineCount.argtypes = [_c.c_int32]
+    lib.KestrelOutlineCount.restype = _c.c_int32
+    lib.KestrelGetOutlineID.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetOutlineID.restype = _c.c_int32
+    lib.KestrelGetFirstOutline.argtypes = [_c.c_int32]
+    lib.KestrelGetFirstOutline.restype = _c.c_int32
+    lib.KestrelGetFirstChildOutline.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFirstChildOutline.restype = _c.c_int32
+    lib.KestrelGetNextOutline.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetNextOutline.restype = _c.c_int32
+    lib.KestrelGetPrevOutline.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetPrevOutline.restype = _c.c_int32
+    lib.KestrelGetParentOutline.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetParentOutline.restype = _c.c_int32
+    lib.KestrelOutlineTitle.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelOutlineTitle.restype = _c.c_void_p
+    lib.KestrelSetOutlineTitle.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetOutlineTitle.restype = _c.c_int32
+    lib.KestrelSetOutlineColor.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetOutlineColor.restype = _c.c_int32
+    lib.KestrelSetOutlineStyle.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetOutlineStyle.restype = _c.c_int32
+    lib.KestrelOpenOutline.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelOpenOutline.restype = _c.c_int32
+    lib.KestrelCloseOutline.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelCloseOutline.restype = _c.c_int32
+    lib.KestrelSetOutlineDestination.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_double]
+    lib.KestrelSetOutlineDestination.restype = _c.c_int32
+    lib.KestrelSetOutlineDestinationZoom.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_double, _c.c_int32]
+    lib.KestrelSetOutlineDestinationZoom.restype = _c.c_int32
+    lib.KestrelSetOutlineJavaScript.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetOutlineJavaScript.restype = _c.c_int32
+    lib.KestrelSetOutlineWebLink.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetOutlineWebLink.restype = _c.c_int32
+    lib.KestrelSetOutlineOpenFile.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetOutlineOpenFile.restype = _c.c_int32
+    lib.KestrelGetOutlineWebLink.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetOutlineWebLink.restype = _c.c_void_p
+    lib.KestrelGetOutlineOpenFile.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetOutlineOpenFile.restype = _c.c_void_p
+    lib.KestrelGetOutlinePage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetOutlinePage.restype = _c.c_int32
+    lib.KestrelGetOutlineDest.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetOutlineDest.restype = _c.c_int32
+    lib.KestrelGetDestPage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetDestPage.restype = _c.c_int32
+    lib.KestrelGetDestType.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetDestType.restype = _c.c_int32
+    lib.KestrelGetDestValue.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetDestValue.restype = _c.c_double
     return lib
