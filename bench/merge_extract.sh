@@ -4,7 +4,7 @@
 #   - the two largest corpus files merged (qpdf --empty --pages A B -- out);
 #   - every tenth page of the largest files extracted (qpdf in --pages in
 #     1,11,21,... -- out);
-#   - 50, 100 and 200 small documents merged one after another into one:
+#   - 200, 400 and 800 small documents merged one after another into one:
 #     the time per object of the result stays flat when the work is linear
 #     in the total object count (no pass over what is merged already).
 # Best wall time of several rounds each, and the ratio.
@@ -17,19 +17,21 @@ corpus=$top/../shared/corpus
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-best() {  # best wall seconds of $rounds runs of "$@"
-  local best=999999 t
+best() {  # best wall seconds of $rounds runs of "$@", to the microsecond
+  local best=999999 start end t
   for _ in $(seq "$rounds"); do
-    /usr/bin/time -f %e -o "$out/time" "$@" >/dev/null 2>&1
-    t=$(tail -n1 "$out/time")
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
+    end=$EPOCHREALTIME
+    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
     best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
   done
   echo "$best"
 }
 ratio() { awk -v k="$1" -v q="$2" 'BEGIN { printf "%.2f", (k > 0) ? q / k : 0 }'; }
-row() { printf '%-46s %9s %9s %8sx\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
+row() { printf '%-50s %9s %9s %8sx\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
 
-printf '%-46s %9s %9s %9s\n' case kestrel_s qpdf_s ratio
+printf '%-50s %9s %9s %9s\n' case kestrel_s qpdf_s ratio
 
 # The two largest files, merged.
 mapfile -t largest < <(find "$corpus" -name '*.pdf' -not -path '*/encrypted/*' -printf '%s %p\n' |
@@ -49,7 +51,7 @@ for f in "$a" "$b"; do
 done
 
 # Small documents merged one after another.
-python3 - "$out" 200 <<'PY'
+python3 - "$out" 800 <<'PY'
 import sys
 folder, count = sys.argv[1], int(sys.argv[2])
 for d in range(count):
@@ -78,15 +80,15 @@ for d in range(count):
     table += [b"%010d 00000 n \n" % offsets[i] for i in range(1, n)]
     out.append(b"".join(table))
     out.append(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (n, pos))
-    open("%s/small-%03d.pdf" % (folder, d), "wb").write(b"".join(out))
+    open("%s/small-%04d.pdf" % (folder, d), "wb").write(b"".join(out))
 PY
-for count in 50 100 200; do
+for count in 200 400 800; do
   files=()
-  for d in $(seq 0 $((count - 1))); do files+=("$out/$(printf 'small-%03d.pdf' "$d")"); done
+  for d in $(seq 0 $((count - 1))); do files+=("$out/$(printf 'small-%04d.pdf' "$d")"); done
   k=$(best "$cli" merge "$out/k.pdf" "${files[@]}")
   q=$(best qpdf --empty --pages "${files[@]}" -- "$out/q.pdf")
   objects=$(qpdf --show-xref "$out/k.pdf" | wc -l)
   row "$count small documents ($objects objects)" "$k" "$q"
-  awk -v k="$k" -v o="$objects" 'BEGIN { printf "%-46s %9.1f us per object\n", "", k * 1e6 / o }'
+  awk -v k="$k" -v o="$objects" 'BEGIN { printf "%-50s %9.1f us per object\n", "", k * 1e6 / o }'
 done
 echo "ratio = qpdf time / kestrel time (above 1: kestrel is faster)"
