@@ -106,6 +106,8 @@ KESTREL_API int32_t KESTREL_CALL KestrelGetOrigin(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelSetScale(int32_t InstanceID, double ScaleFactor);
 KESTREL_API int32_t KESTREL_CALL KestrelMultiplyScale(int32_t InstanceID, double MultiplyFactor);
 KESTREL_API int32_t KESTREL_CALL KestrelSetPrecision(int32_t InstanceID, int32_t NewPrecision);
+KESTREL_API int32_t KESTREL_CALL KestrelCapturePage(int32_t InstanceID, int32_t PageNumber);
+KESTREL_API int32_t KESTREL_CALL KestrelCapturePageEx(int32_t InstanceID, int32_t PageNumber, int32_t BoxMode);
 KESTREL_API int32_t KESTREL_CALL KestrelMergeDocument(int32_t InstanceID, int32_t DocumentID);
 KESTREL_API int32_t KESTREL_CALL KestrelCopyPageRanges(int32_t InstanceID, int32_t DocumentID, const char* RangeList);
 KESTREL_API int32_t KESTREL_CALL KestrelExtractPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount);

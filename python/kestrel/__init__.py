@@ -470,6 +470,12 @@ class Library:
     def SetPrecision(self, NewPrecision):
         return self._lib.KestrelSetPrecision(self.id, NewPrecision)
 
+    def CapturePage(self, PageNumber):
+        return self._lib.KestrelCapturePage(self.id, PageNumber)
+
+    def CapturePageEx(self, PageNumber, BoxMode):
+        return self._lib.KestrelCapturePageEx(self.id, PageNumber, BoxMode)
+
     def MergeDocument(self, DocumentID):
         return self._lib.KestrelMergeDocument(self.id, DocumentID)
 
@@ -773,6 +779,10 @@ def _declare(lib):
     lib.KestrelMultiplyScale.restype = _c.c_int32
     lib.KestrelSetPrecision.argtypes = [_c.c_int32, _c.c_int32]
     lib.KestrelSetPrecision.restype = _c.c_int32
+    lib.KestrelCapturePage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelCapturePage.restype = _c.c_int32
+    lib.KestrelCapturePageEx.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelCapturePageEx.restype = _c.c_int32
     lib.KestrelMergeDocument.argtypes = [_c.c_int32, _c.c_int32]
     lib.KestrelMergeDocument.restype = _c.c_int32
     lib.KestrelCopyPageRanges.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]

@@ -8,10 +8,17 @@
 #include "document/PdfDate.h"
 #include "document/Save.h"
 #include "frame/API.h"
+#include "pages/Capture.h"
 #include "pages/Merge.h"
 #include "pages/PageTree.h"
 
 namespace kestrel {
+
+int32_t TKestrel0712::CapturePage(int32_t PageNumber) { return CapturePageEx(PageNumber, 0); }
+
+int32_t TKestrel0712::CapturePageEx(int32_t PageNumber, int32_t BoxMode) {
+  return TPDFCaptureList::Of(*CurrentDocument).Capture(PageNumber, BoxMode);
+}
 
 int32_t TKestrel0712::MergeDocument(int32_t DocumentID) {
   ErrorCode = errors::kNone;

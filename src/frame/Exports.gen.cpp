@@ -470,6 +470,18 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetPrecision(int32_t InstanceID, int32_t
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelCapturePage(int32_t InstanceID, int32_t PageNumber) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CapturePage(PageNumber);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCapturePageEx(int32_t InstanceID, int32_t PageNumber, int32_t BoxMode) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CapturePageEx(PageNumber, BoxMode);
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelMergeDocument(int32_t InstanceID, int32_t DocumentID) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->MergeDocument(DocumentID);

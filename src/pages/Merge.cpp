@@ -50,19 +50,6 @@ TPDFDictionary* Resolve(TPDFDocument& doc, const ObjectId& id) {
   return obj ? obj->AsDictionary() : nullptr;
 }
 
-// `key` of the page, or of the nearest node above it that has it, as the
-// node holds it (a reference stays a reference, so that a copy shares it).
-TPDFObject* InheritedEntry(TPDFDictionary* page, std::string_view key) {
-  TPDFDictionary* node = page;
-  std::unordered_set<const TPDFDictionary*> seen;
-  for (int depth = 0; node && depth <= limits::kMaxPageTreeDepth; ++depth) {
-    if (TPDFObject* value = node->GetValue(key)) return value;
-    if (!seen.insert(node).second) break;
-    node = DictOf(node->GetValue("Parent"));
-  }
-  return nullptr;
-}
-
 // The indirect "Pages" root of a document, or nothing.
 TPDFDictionary* IndirectRoot(TPDFDocument& doc) {
   TPDFDictionary* root = doc.PagesRoot();
@@ -349,6 +336,17 @@ void CarryOptionalContent(TPDFDocument& target, TPDFDocument& source, TObjectCop
 
 }  // namespace
 
+TPDFObject* InheritedPageEntry(TPDFDictionary* page, std::string_view key) {
+  TPDFDictionary* node = page;
+  std::unordered_set<const TPDFDictionary*> seen;
+  for (int depth = 0; node && depth <= limits::kMaxPageTreeDepth; ++depth) {
+    if (TPDFObject* value = node->GetValue(key)) return value;
+    if (!seen.insert(node).second) break;
+    node = DictOf(node->GetValue("Parent"));
+  }
+  return nullptr;
+}
+
 std::vector<int32_t> ParseRangeList(std::string_view text) {
   std::vector<int32_t> pages;
   int32_t last = 0;
@@ -426,7 +424,7 @@ bool MergeDocuments(TPDFDocument& target, TPDFDocument& source) {
     if (!page || !copy) continue;
     for (std::string_view key : kInherited)
       if (!page->GetValue(key))
-        if (TPDFObject* value = InheritedEntry(page, key)) copy->SetValueByName(key, copier.Copy(value));
+        if (TPDFObject* value = InheritedPageEntry(page, key)) copy->SetValueByName(key, copier.Copy(value));
   }
   CarryForm(target, source, copier, [](TPDFObject*) { return true; });
   CarryOptionalContent(target, source, copier, true);
@@ -499,15 +497,15 @@ bool CopyPages(TPDFDocument& target, TPDFDocument& source, const std::vector<int
         if (e.Key->Value() != "Type" && e.Key->Value() != "Parent") keys.push_back(e.Key->Value());
       for (const Bytes& key : keys) page->RemoveKey(key);
     }
-    TPDFObject* mediaBox = InheritedEntry(from, "MediaBox");
+    TPDFObject* mediaBox = InheritedPageEntry(from, "MediaBox");
     page->SetValueByName("MediaBox",
                          mediaBox ? copier.Copy(mediaBox) : NumberBox(pool, 612, 792));
-    TPDFObject* cropBox = InheritedEntry(from, "CropBox");
+    TPDFObject* cropBox = InheritedPageEntry(from, "CropBox");
     if (!cropBox) cropBox = mediaBox;
     page->SetValueByName("CropBox", cropBox ? copier.Copy(cropBox) : NumberBox(pool, 612, 792));
-    TPDFObject* rotate = InheritedEntry(from, "Rotate");
+    TPDFObject* rotate = InheritedPageEntry(from, "Rotate");
     page->SetValueByName("Rotate", rotate ? copier.Copy(rotate) : pool.NewNumber(0));
-    if (TPDFObject* resources = InheritedEntry(from, "Resources"))
+    if (TPDFObject* resources = InheritedPageEntry(from, "Resources"))
       page->SetValueByName("Resources", copier.Copy(resources));
     for (const TPDFDictionary::Entry& e : from->Entries()) {
       const Bytes& key = e.Key->Value();

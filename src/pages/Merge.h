@@ -17,6 +17,11 @@ namespace kestrel {
 
 class TPDFDocument;
 
+// `key` ("Resources", "MediaBox", "CropBox", "Rotate") of a page, or of the
+// nearest node above it that has it, as that node holds it (a reference
+// stays a reference); nothing when no node has it.
+TPDFObject* InheritedPageEntry(TPDFDictionary* page, std::string_view key);
+
 // The pages a range list names, in the order it names them. Every
 // character other than "0123456789,-" is dropped; a number adds that page,
 // "-" followed by a number n adds the pages from one after the last page
