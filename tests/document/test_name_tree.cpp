@@ -3,12 +3,14 @@
 // broken trees that must end a walk instead of looping.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "document/Document.h"
 #include "document/Load.h"
 #include "document/NameTree.h"
 #include "document/PdfDate.h"
+#include "platform/Clock.h"
 #include "support/PdfText.h"
 
 using namespace kestrel;
@@ -191,6 +193,31 @@ TEST(NameTree, CatalogTreesAreMadeOnlyWhenAsked) {
   for (const char* key : {"m", "B", "a", "\xE9", "z"})
     EXPECT_TRUE(tree.Add(key, doc.Pool().NewNull())) << key;
   EXPECT_EQ(Text(root->GetValue("Names")), "[ (B) null (a) null (m) null (z) null (\xE9) null ]");
+}
+
+// Days from 1 January 1970 to a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+TEST(FileDates, LocalTimeAndItsOffsetNameTheSameMoment) {
+  // Whatever the zone, the local time at a moment, taken back by the
+  // offset in force then, is that moment.
+  for (int64_t moment : {int64_t{0}, int64_t{951782400}, int64_t{1610712000},
+                         int64_t{1626350400}, int64_t{4102444800}}) {
+    const platform::LocalDateTime local = platform::LocalTimeAt(moment);
+    const int64_t seconds = DaysFromCivil(local.Year, local.Month, local.Day) * 86400 +
+                            local.Hour * 3600 + local.Minute * 60 + local.Second -
+                            int64_t{local.OffsetMinutes} * 60;
+    EXPECT_EQ(seconds, moment);
+    const std::string date = PdfDateAt(moment);
+    EXPECT_EQ(date.size(), local.OffsetMinutes == 0 ? 17u : 23u) << date;
+  }
 }
 
 TEST(FileDates, TakeTheOffsetInForceAtTheirOwnTime) {
