@@ -9,6 +9,12 @@
  *                             top-level items), its target page (0 when
  *                             none) and its title as host text, separated
  *                             by tabs
+ *   kestrel encrypt IN OUT USER OWNER
+ *                         load IN, encrypt it with AES-128 (every
+ *                         permission granted), save it as OUT
+ *   kestrel decrypt IN OUT PASSWORD
+ *                         load IN, open it with PASSWORD, remove its
+ *                         encryption, save it as OUT
  *   kestrel merge OUT IN...   load every IN, merge them in memory in that
  *                             order and save the result as OUT; prints
  *                             the page count
@@ -48,6 +54,29 @@ static int copy(const char* in, const char* out) {
   printf("%d\n", (int)pages);
   KestrelReleaseLibrary(lib);
   return 0;
+}
+
+static int encrypt(const char* in, const char* out, const char* user, const char* owner) {
+  int32_t lib = KestrelCreateLibrary();
+  int ok;
+  if (!lib) return 2;
+  ok = KestrelLoadFromFile(lib, in) == 1 &&
+       KestrelEncrypt(lib, owner, user, 2, KestrelEncodePermissions(lib, 1, 1, 1, 1, 1, 1, 1, 1)) == 1 &&
+       KestrelSaveToFile(lib, out) == 1;
+  KestrelReleaseLibrary(lib);
+  if (!ok) fprintf(stderr, "kestrel: cannot encrypt %s into %s\n", in, out);
+  return ok ? 0 : 1;
+}
+
+static int decrypt(const char* in, const char* out, const char* password) {
+  int32_t lib = KestrelCreateLibrary();
+  int ok;
+  if (!lib) return 2;
+  ok = KestrelLoadFromFile(lib, in) == 1 && KestrelSetPassword(lib, password) != 0 &&
+       KestrelDecrypt(lib) == 1 && KestrelSaveToFile(lib, out) == 1;
+  KestrelReleaseLibrary(lib);
+  if (!ok) fprintf(stderr, "kestrel: cannot decrypt %s into %s\n", in, out);
+  return ok ? 0 : 1;
 }
 
 static int demo(const char* folder) {
@@ -173,10 +202,14 @@ int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "copy") == 0) return copy(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "demo") == 0) return demo(argv[2]);
   if (argc == 3 && strcmp(argv[1], "outline") == 0) return outline(argv[2]);
+  if (argc == 6 && strcmp(argv[1], "encrypt") == 0)
+    return encrypt(argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 5 && strcmp(argv[1], "decrypt") == 0) return decrypt(argv[2], argv[3], argv[4]);
   if (argc >= 4 && strcmp(argv[1], "merge") == 0) return merge(argv[2], argc - 3, argv + 3);
   if (argc == 5 && strcmp(argv[1], "extract") == 0) return extract(argv[2], argv[3], argv[4]);
   fprintf(stderr,
           "usage: kestrel copy IN OUT | kestrel demo OUTDIR | kestrel outline IN |\n"
+          "       kestrel encrypt IN OUT USER OWNER | kestrel decrypt IN OUT PASSWORD |\n"
           "       kestrel merge OUT IN... | kestrel extract IN RANGES OUT\n");
   return 2;
 }

@@ -74,6 +74,16 @@ KESTREL_API int32_t KESTREL_CALL KestrelCompressImages(int32_t InstanceID, int32
 KESTREL_API int32_t KESTREL_CALL KestrelCompressFonts(int32_t InstanceID, int32_t Compress);
 KESTREL_API int32_t KESTREL_CALL KestrelLinearized(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const char* FileName);
+KESTREL_API int32_t KESTREL_CALL KestrelEncodePermissions(int32_t InstanceID, int32_t AllowPrint, int32_t AllowCopy, int32_t AllowModify, int32_t AllowAnnotate, int32_t AllowFormFill, int32_t AllowAccessibility, int32_t AllowAssembly, int32_t AllowHighQualityPrint);
+KESTREL_API int32_t KESTREL_CALL KestrelEncrypt(int32_t InstanceID, const char* Owner, const char* User, int32_t Strength, int32_t Permissions);
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptionStatus(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptionStrength(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptionAlgorithm(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelSecurityInfo(int32_t InstanceID, int32_t SecurityItem);
+KESTREL_API int32_t KESTREL_CALL KestrelSetPassword(int32_t InstanceID, const char* Password);
+KESTREL_API int32_t KESTREL_CALL KestrelDecrypt(int32_t InstanceID);
+KESTREL_API const char* KESTREL_CALL KestrelGetEncryptionFingerprint(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptWithFingerprint(int32_t InstanceID, const char* Fingerprint);
 KESTREL_API int32_t KESTREL_CALL KestrelAddEmbeddedFile(int32_t InstanceID, const char* FileName, const char* MIMEType);
 KESTREL_API int32_t KESTREL_CALL KestrelAddFileAttachment(int32_t InstanceID, const char* Title, int32_t EmbeddedFileID);
 KESTREL_API int32_t KESTREL_CALL KestrelEmbedFile(int32_t InstanceID, const char* Title, const char* FileName, const char* MIMEType);

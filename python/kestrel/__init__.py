@@ -318,6 +318,48 @@ class Library:
         finally:
             self._release(keep)
 
+    def EncodePermissions(self, AllowPrint, AllowCopy, AllowModify, AllowAnnotate, AllowFormFill, AllowAccessibility, AllowAssembly, AllowHighQualityPrint):
+        return self._lib.KestrelEncodePermissions(self.id, AllowPrint, AllowCopy, AllowModify, AllowAnnotate, AllowFormFill, AllowAccessibility, AllowAssembly, AllowHighQualityPrint)
+
+    def Encrypt(self, Owner, User, Strength, Permissions):
+        keep = []
+        try:
+            return self._lib.KestrelEncrypt(self.id, self._arg(Owner, keep), self._arg(User, keep), Strength, Permissions)
+        finally:
+            self._release(keep)
+
+    def EncryptionStatus(self):
+        return self._lib.KestrelEncryptionStatus(self.id)
+
+    def EncryptionStrength(self):
+        return self._lib.KestrelEncryptionStrength(self.id)
+
+    def EncryptionAlgorithm(self):
+        return self._lib.KestrelEncryptionAlgorithm(self.id)
+
+    def SecurityInfo(self, SecurityItem):
+        return self._lib.KestrelSecurityInfo(self.id, SecurityItem)
+
+    def SetPassword(self, Password):
+        keep = []
+        try:
+            return self._lib.KestrelSetPassword(self.id, self._arg(Password, keep))
+        finally:
+            self._release(keep)
+
+    def Decrypt(self):
+        return self._lib.KestrelDecrypt(self.id)
+
+    def GetEncryptionFingerprint(self):
+        return self._result(self._lib.KestrelGetEncryptionFingerprint(self.id))
+
+    def EncryptWithFingerprint(self, Fingerprint):
+        keep = []
+        try:
+            return self._lib.KestrelEncryptWithFingerprint(self.id, self._arg(Fingerprint, keep))
+        finally:
+            self._release(keep)
+
     def AddEmbeddedFile(self, FileName, MIMEType):
         keep = []
         try:
@@ -715,6 +757,26 @@ def _declare(lib):
     lib.KestrelLinearized.restype = _c.c_int32
     lib.KestrelSetTempFile.argtypes = [_c.c_int32, _c.c_char_p]
     lib.KestrelSetTempFile.restype = _c.c_int32
+    lib.KestrelEncodePermissions.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelEncodePermissions.restype = _c.c_int32
+    lib.KestrelEncrypt.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_int32, _c.c_int32]
+    lib.KestrelEncrypt.restype = _c.c_int32
+    lib.KestrelEncryptionStatus.argtypes = [_c.c_int32]
+    lib.KestrelEncryptionStatus.restype = _c.c_int32
+    lib.KestrelEncryptionStrength.argtypes = [_c.c_int32]
+    lib.KestrelEncryptionStrength.restype = _c.c_int32
+    lib.KestrelEncryptionAlgorithm.argtypes = [_c.c_int32]
+    lib.KestrelEncryptionAlgorithm.restype = _c.c_int32
+    lib.KestrelSecurityInfo.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSecurityInfo.restype = _c.c_int32
+    lib.KestrelSetPassword.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetPassword.restype = _c.c_int32
+    lib.KestrelDecrypt.argtypes = [_c.c_int32]
+    lib.KestrelDecrypt.restype = _c.c_int32
+    lib.KestrelGetEncryptionFingerprint.argtypes = [_c.c_int32]
+    lib.KestrelGetEncryptionFingerprint.restype = _c.c_void_p
+    lib.KestrelEncryptWithFingerprint.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelEncryptWithFingerprint.restype = _c.c_int32
     lib.KestrelAddEmbeddedFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
     lib.KestrelAddEmbeddedFile.restype = _c.c_int32
     lib.KestrelAddFileAttachment.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]

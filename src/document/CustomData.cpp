@@ -3,6 +3,7 @@
 #include "document/Catalog.h"
 #include "document/Document.h"
 #include "document/Load.h"
+#include "document/Security.h"
 #include "platform/Files.h"
 
 namespace kestrel {
@@ -28,25 +29,19 @@ TPDFStream* MetadataStream(TPDFDocument& doc) {
   return name && name->Value() == "XML" ? stream : nullptr;
 }
 
-// True when the security handler of a file leaves its metadata stream
-// unencrypted ("EncryptMetadata" false, which crypt-filter handlers honour).
-bool MetadataLeftPlain(TPDFDocument& doc) {
-  TPDFDictionary* handler = DictionaryValue(doc.Trailer, "Encrypt");
-  if (!handler || handler->GetInteger("V", 0) < 4) return false;
-  TPDFObject* flag = handler->GetValue("EncryptMetadata", true);
-  const TPDFBoolean* b = flag ? flag->AsBoolean() : nullptr;
-  return b && !b->Value;
+// The metadata stream reads as plain XML: the document is not encrypted,
+// or a password opened it, or its handler leaves metadata unencrypted.
+bool MetadataReadable(TPDFDocument& doc) {
+  if (!doc.Encrypted()) return true;
+  const TPDFSecurityHandler& handler = TPDFSecurity::Of(doc).Handler();
+  return handler.Status() == 1 && (handler.CanCrypt() || !handler.Record().EncryptMetadata);
 }
 
 }  // namespace
 
-bool EncryptedOrFromEncryptedFile(TPDFDocument& doc) {
-  return doc.Encrypted() || doc.Encryption.Present || doc.Trailer->GetValue("Encrypt") != nullptr;
-}
-
 bool StoreCustomData(TPDFDocument& doc, std::string_view key, std::string_view value,
                      int32_t storageType, int32_t location) {
-  if (EncryptedOrFromEncryptedFile(doc)) return false;
+  if (doc.Encrypted()) return false;
   if (location == 1) {
     if (IsStandardInfoKey(key)) return false;
     doc.SetInfo(key, value);
@@ -75,7 +70,7 @@ bool RetrieveCustomDataToFile(TPDFDocument& doc, std::string_view key,
 }
 
 bool SetDocumentMetadata(TPDFDocument& doc, std::string_view xmp) {
-  if (EncryptedOrFromEncryptedFile(doc)) return false;
+  if (doc.Encrypted()) return false;
   TPDFStructure& pool = doc.Pool();
   TPDFDictionary* catalog = doc.Catalog();
   TPDFObject* present = catalog->GetValue("Metadata", true);
@@ -97,9 +92,8 @@ bool SetDocumentMetadata(TPDFDocument& doc, std::string_view xmp) {
 }
 
 Bytes GetDocumentMetadata(TPDFDocument& doc) {
-  if (EncryptedOrFromEncryptedFile(doc)) return {};
   TPDFStream* stream = MetadataStream(doc);
-  return stream ? stream->DecodedData() : Bytes();
+  return stream && MetadataReadable(doc) ? stream->DecodedData() : Bytes();
 }
 
 FileMetadataResult ReadFileMetadata(const std::string& fileName, Bytes& xmp) {
@@ -111,10 +105,9 @@ FileMetadataResult ReadFileMetadata(const std::string& fileName, Bytes& xmp) {
   if (!ReadFromText(doc, std::move(text))) return FileMetadataResult::NotPdf;
   TPDFStream* stream = MetadataStream(doc);
   if (!stream) return FileMetadataResult::Read;
-  // The stored bytes of an encrypted stream are not the metadata: they are
-  // given only when the file's handler left the metadata plain.
-  if (doc.Trailer->GetValue("Encrypt") && !MetadataLeftPlain(doc))
-    return FileMetadataResult::Encrypted;
+  // The stored bytes of encrypted metadata are never handed out as if they
+  // were the metadata.
+  if (!MetadataReadable(doc)) return FileMetadataResult::Encrypted;
   xmp = stream->DecodedData();
   return FileMetadataResult::Read;
 }

@@ -32,17 +32,14 @@ Bytes RetrieveCustomData(TPDFDocument& doc, std::string_view key, int32_t locati
 bool RetrieveCustomDataToFile(TPDFDocument& doc, std::string_view key,
                               const std::string& fileName, int32_t location);
 
-// The document is encrypted, or its file was (its trailer names a
-// security handler).
-bool EncryptedOrFromEncryptedFile(TPDFDocument& doc);
-
 // The catalog's "Metadata" stream (the present one, or a new indirect one)
 // gets "Type" /Metadata, "Subtype" /XML and `xmp` as plain data. False, and
 // nothing changes, for an encrypted document.
 bool SetDocumentMetadata(TPDFDocument& doc, std::string_view xmp);
 // The decoded data of the catalog's "Metadata" when it is a stream with
-// "Type" /Metadata and "Subtype" (or "SubType") /XML; empty otherwise and
-// for an encrypted document.
+// "Type" /Metadata and "Subtype" (or "SubType") /XML; empty otherwise. In
+// an encrypted document the data is read decrypted, and only when a
+// password opened the document or the metadata is stored unencrypted.
 Bytes GetDocumentMetadata(TPDFDocument& doc);
 
 // Reading the XMP metadata of a file on disk.
@@ -50,8 +47,11 @@ enum class FileMetadataResult {
   Read,       // found, or the file has none (empty text)
   NoFile,     // missing, or cannot be opened or read
   NotPdf,     // not readable as a PDF file
-  Encrypted,  // the metadata stream is encrypted and cannot be decrypted
+  Encrypted,  // the metadata is encrypted and the empty password does
+              // not open the file
 };
+// The file is read as a document but not kept: its metadata is decrypted
+// when the empty password opens it.
 FileMetadataResult ReadFileMetadata(const std::string& fileName, Bytes& xmp);
 
 }  // namespace kestrel

@@ -9,6 +9,7 @@
 #include "Limits.h"
 #include "document/Digest.h"
 #include "document/PdfDate.h"
+#include "document/Security.h"
 #include "document/TextConvert.h"
 #include "objects/Parser.h"
 #include "platform/Clock.h"
@@ -67,7 +68,10 @@ class LoadScope {
 // ---------------------------------------------------------------- indirect objects
 
 TPDFObject* TPDFIndObj::GetObject() {
-  if (Loaded) return Obj;
+  if (Loaded) {
+    if (CryptState == kCryptAsStored) Document->MakePlain(*this);
+    return Obj;
+  }
   if (loading_ || Document->loadDepth_ >= limits::kMaxNestedObjectLoads) return nullptr;
   Load();
   return Obj;
@@ -88,18 +92,28 @@ void TPDFIndObj::Load() {
   LoadScope scope(loading_, Document->loadDepth_);
   Loaded = true;
   TPDFStructure& pool = Document->pool_;
-  const Bytes text = RawText();
+  if (!Unloaded) {
+    // Objects of object streams come out of a decrypted container; other
+    // objects as the file stores them.
+    CryptState = kCryptAsStored;
+    if (Compressed) {
+      TPDFSecurity* security = Document->FindState<TPDFSecurity>();
+      CryptState = !security || security->StoredObjectsReadable() ? kCryptPlain : kCryptLocked;
+    }
+  }
+  const Bytes text = CryptState == kCryptLocked ? Bytes() : RawText();
   const ObjectHeader header = ReadObjectHeader(text);
   TPDFObject* result = nullptr;
   if (header.Matches(Number, Generation)) {
-    result = pool.Parse(header.Body);
+    std::size_t dictionaryEnd = 0;
+    result = ParseObjectAt(pool, header.Body, dictionaryEnd);
     if (TPDFDictionary* dict = result ? result->AsDictionary() : nullptr) {
       TPDFDocument* document = Document;
       const ReferenceLookup lookup = [document](int32_t number,
                                                 int32_t generation) -> const TPDFObject* {
         return document->ResolveIndirect(number, generation);
       };
-      if (const auto span = LocateStreamBody(header.Body, *dict, lookup)) {
+      if (const auto span = LocateStreamBody(header.Body, dictionaryEnd, *dict, lookup)) {
         TPDFStream* stream = pool.NewStream(Bytes(span->DataIn(header.Body)));
         stream->SetDictionary(dict);
         // "Length" tells the bytes actually taken, whatever the file said.
@@ -114,6 +128,7 @@ void TPDFIndObj::Load() {
   result->IndirectNumber = Number;
   result->IndirectGeneration = Generation;
   Obj = result;
+  if (CryptState == kCryptAsStored) Document->MakePlain(*this);
 }
 
 Bytes TPDFIndObj::ObjectText() {
@@ -210,7 +225,6 @@ void TPDFDocument::ResetDocument() {
   highest_ = 0;
   Bytes().swap(SourceText);
   Trailer = pool_.NewDictionary();
-  Encryption = {};
   Linearized = false;
   objectStream_ = {};
   // Records of the objects just dropped are of no further use.
@@ -294,6 +308,8 @@ TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* obj) {
   TPDFIndObj* entry = &records_.emplace_back(this, number, 0);
   entry->Obj = obj;
   entry->Loaded = true;
+  // Made in memory: plain (encrypted as it is written when it has to be).
+  entry->CryptState = kCryptPlain;
   obj->IsIndirect = true;
   obj->IndirectNumber = number;
   obj->IndirectGeneration = 0;
@@ -373,6 +389,14 @@ Bytes TextOf(TPDFObject* value) {
 }
 
 }  // namespace
+
+bool TPDFDocument::Encrypted() {
+  return TPDFSecurity::Of(*this).Status() != 0;
+}
+
+void TPDFDocument::MakePlain(TPDFIndObj& entry) {
+  if (TPDFSecurity* security = FindState<TPDFSecurity>()) security->MakePlain(entry);
+}
 
 TPDFDictionary* TPDFDocument::ExistingCatalog() {
   return DictionaryUnder(Trailer, "Root");

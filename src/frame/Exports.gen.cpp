@@ -278,6 +278,66 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const ch
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelEncodePermissions(int32_t InstanceID, int32_t AllowPrint, int32_t AllowCopy, int32_t AllowModify, int32_t AllowAnnotate, int32_t AllowFormFill, int32_t AllowAccessibility, int32_t AllowAssembly, int32_t AllowHighQualityPrint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncodePermissions(AllowPrint, AllowCopy, AllowModify, AllowAnnotate, AllowFormFill, AllowAccessibility, AllowAssembly, AllowHighQualityPrint);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncrypt(int32_t InstanceID, const char* Owner, const char* User, int32_t Strength, int32_t Permissions) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->Encrypt(in.StringArg(Owner), in.StringArg(User), Strength, Permissions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptionStatus(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncryptionStatus();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptionStrength(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncryptionStrength();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptionAlgorithm(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncryptionAlgorithm();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSecurityInfo(int32_t InstanceID, int32_t SecurityItem) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SecurityInfo(SecurityItem);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPassword(int32_t InstanceID, const char* Password) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPassword(in.StringArg(Password));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDecrypt(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->Decrypt();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetEncryptionFingerprint(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetEncryptionFingerprint();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptWithFingerprint(int32_t InstanceID, const char* Fingerprint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncryptWithFingerprint(in.StringArg(Fingerprint));
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelAddEmbeddedFile(int32_t InstanceID, const char* FileName, const char* MIMEType) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->AddEmbeddedFile(in.StringArg(FileName), in.StringArg(MIMEType));

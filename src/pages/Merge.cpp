@@ -8,6 +8,7 @@
 #include "Limits.h"
 #include "document/Document.h"
 #include "document/ObjectCopy.h"
+#include "document/Security.h"
 #include "pages/PageTree.h"
 
 namespace kestrel {
@@ -388,9 +389,11 @@ std::vector<int32_t> ParseRangeList(std::string_view text) {
 }
 
 bool CanCopyBetween(TPDFDocument& target, TPDFDocument& source) {
+  // An encrypted document takes part once its key is known: its objects
+  // are read decrypted, and new objects of an encrypted target are
+  // encrypted when it is saved.
   for (TPDFDocument* doc : {&target, &source})
-    if (doc->Encrypted() || doc->Encryption.Present || doc->Trailer->GetValue("Encrypt"))
-      return false;
+    if (doc->Encrypted() && !TPDFSecurity::Of(*doc).Handler().CanCrypt()) return false;
   return &target != &source;
 }
 

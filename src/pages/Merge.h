@@ -31,8 +31,8 @@ TPDFObject* InheritedPageEntry(TPDFDictionary* page, std::string_view key);
 // largest value; the list ends at limits::kMaxRangeListPages pages.
 std::vector<int32_t> ParseRangeList(std::string_view text);
 
-// Neither document is encrypted nor loaded from an encrypted file (whose
-// stored data a copy would carry over undecrypted).
+// Two different documents, each unencrypted or encrypted with a key that
+// is known (a copy of data the key cannot decrypt would be garbage).
 bool CanCopyBetween(TPDFDocument& target, TPDFDocument& source);
 
 // Appends every page of `source` to `target`: the source's page tree

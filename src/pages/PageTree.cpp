@@ -50,6 +50,7 @@ TPDFPageTree::TPDFPageTree(TPDFDocument& document) : document_(&document) { Buil
 
 void TPDFPageTree::Build() {
   cache_.clear();
+  leaves_ = {};
   selected_ = 0;
   selectedPage_ = {};
   selectedParent_ = {};
@@ -64,10 +65,28 @@ void TPDFPageTree::Build() {
   SelectPage(1);
 }
 
+// The root's "Count" is taken at its word (so that counting needs no page
+// loaded) as long as the tree could hold that many pages. Every page is an
+// indirect object of its own, so a count above the number of indirect
+// objects of the document cannot be true: then the pages the tree really
+// holds are counted, once, in one walk that enters each node once, and that
+// number stands until the root's "Count" or the objects change. So the
+// count handed out is never above the number of objects, and a host that
+// visits every page (CompressContent does) does work in proportion to the
+// file, not to what a hostile "Count" claims.
 int32_t TPDFPageTree::PageCount() {
   TPDFDictionary* root = document_->PagesRoot();
   if (!root) return 0;
-  return static_cast<int32_t>(NodeCount(root));
+  const int64_t claimed = NodeCount(root);
+  const std::size_t objects = document_->IndirectObjects().size();
+  if (claimed <= static_cast<int64_t>(objects)) return static_cast<int32_t>(claimed);
+  if (!leaves_.Valid || leaves_.Root != root || leaves_.Claimed != claimed ||
+      leaves_.Objects != objects) {
+    int32_t counted = 0;
+    VisitLeaves(INT32_MAX, [&](TPDFDictionary*, int32_t) { ++counted; });
+    leaves_ = {true, root, claimed, objects, counted};
+  }
+  return leaves_.Counted;
 }
 
 TPDFDictionary* TPDFPageTree::Resolve(const NodeRef& ref) {
@@ -275,8 +294,12 @@ double TPDFPageTree::PageHeight() {
 }
 
 void TPDFPageTree::ForEachPage(const std::function<void(TPDFDictionary*, int32_t)>& fn) {
+  VisitLeaves(PageCount(), fn);
+}
+
+void TPDFPageTree::VisitLeaves(int32_t total,
+                               const std::function<void(TPDFDictionary*, int32_t)>& fn) {
   TPDFDictionary* root = document_->PagesRoot();
-  const int32_t total = PageCount();
   if (!root || total <= 0) return;
   struct Level {
     TPDFArray* Kids;
@@ -370,7 +393,7 @@ int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
     TPDFObject* parent = counted->GetValue("Parent", true);
     counted = parent ? parent->AsDictionary() : nullptr;
   }
-  cache_.clear();
+  ClearPageCache();
   SelectPage(position);
   return PageCount();
 }

@@ -32,7 +32,9 @@ class TPDFPageTree : public TDocumentState {
   // page 1.
   void Build();
 
-  // The root "Count"; 0 when missing, not a number or negative.
+  // The root "Count"; 0 when missing, not a number or negative. A count
+  // above the number of indirect objects of the document (more pages than
+  // the tree could hold) gives the number of pages the tree really holds.
   int32_t PageCount();
   // Page `number` (1-based) found through "Kids" and "Count", or nothing.
   // Only indirect references to dictionaries typed "Pages" or "Page" take
@@ -74,7 +76,10 @@ class TPDFPageTree : public TDocumentState {
   Bytes ResourceNameList();
 
   // Forgets the page lookups made so far (after the tree changed shape).
-  void ClearPageCache() { cache_.clear(); }
+  void ClearPageCache() {
+    cache_.clear();
+    leaves_ = {};
+  }
 
   // Calls `fn(page, number)` for pages 1, 2, ... in tree order, at most
   // PageCount of them, in one walk. Each "Pages" node is entered once.
@@ -139,6 +144,8 @@ class TPDFPageTree : public TDocumentState {
   // stream, made indirect.
   TPDFDictionary* NewPageDictionary(TPDFDictionary* parent, double width, double height);
   bool Lookup(int32_t number, CachedPage& found);
+  // Calls `fn` for the first `total` pages in tree order, in one walk.
+  void VisitLeaves(int32_t total, const std::function<void(TPDFDictionary*, int32_t)>& fn);
   bool Walk(int32_t number, WalkState state, CachedPage& found);
   void MeasureSelectedPage();
 
@@ -147,6 +154,15 @@ class TPDFPageTree : public TDocumentState {
   NodeRef selectedPage_;
   NodeRef selectedParent_;
   std::unordered_map<int32_t, CachedPage> cache_;
+  // The pages counted when the root's "Count" could not be true, with what
+  // the count was made for.
+  struct LeafCount {
+    bool Valid = false;
+    const TPDFDictionary* Root = nullptr;
+    int64_t Claimed = 0;
+    std::size_t Objects = 0;
+    int32_t Counted = 0;
+  } leaves_;
   double width_ = 0;
   double height_ = 0;
   bool widthValid_ = false;

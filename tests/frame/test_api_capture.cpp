@@ -84,17 +84,44 @@ TEST_F(ApiPages, MergeDocumentAppendsAndReleasesTheSource) {
   EXPECT_EQ(PdfCheck(dir / "merged.pdf"), "");
 }
 
-TEST_F(ApiPages, AnEncryptedDocumentIsNotMerged) {
+TEST_F(ApiPages, EncryptedDocumentsTakePartOnceOpened) {
+  const fs::path dir = FreshFolder("api-merge-encrypted");
+  // A file the empty password opens is read decrypted.
+  const std::string open =
+      std::string(KESTREL_SHARED_DIR) + "/corpus/encrypted/rc4-128-v4-cryptfilter-empty-pw.pdf";
   const int32_t mine = api.SelectedDocument();
-  ASSERT_EQ(api.LoadFromFile(std::string(KESTREL_SHARED_DIR) +
-                             "/corpus/encrypted/rc4-128-v4-cryptfilter-empty-pw.pdf"),
-            1);
+  ASSERT_EQ(api.LoadFromFile(open), 1);
+  const int32_t opened = api.SelectedDocument();
+  const int32_t pages = api.PageCount();
+  ASSERT_EQ(api.SelectDocument(mine), 1);
+  ASSERT_EQ(api.MergeDocument(opened), 1);
+  EXPECT_EQ(api.PageCount(), 1 + pages);
+  ASSERT_EQ(api.SaveToFile((dir / "merged.pdf").string()), 1);
+  EXPECT_EQ(PdfCheck(dir / "merged.pdf"), "");
+  const ToolResult ours = RunTool("pdftotext -q -f 2 " + Quoted(dir / "merged.pdf") + " -");
+  const ToolResult theirs = RunTool("pdftotext -q " + Quoted(open) + " -");
+  EXPECT_FALSE(theirs.Output.empty());
+  EXPECT_EQ(ours.Output, theirs.Output);
+
+  // One that needs a password is left alone until it is given.
+  ASSERT_EQ(api.LoadFromString(FivePages()), 1);
+  ASSERT_EQ(api.Encrypt("owner", "user", 2, api.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+  ASSERT_EQ(api.SaveToFile((dir / "locked.pdf").string()), 1);
+  ASSERT_EQ(api.LoadFromFile((dir / "locked.pdf").string()), 1);
   const int32_t locked = api.SelectedDocument();
   ASSERT_EQ(api.SelectDocument(mine), 1);
+  const int32_t before = api.PageCount();
   EXPECT_EQ(api.MergeDocument(locked), 0);
   EXPECT_EQ(api.CopyPageRanges(locked, "1"), 0);
-  EXPECT_EQ(api.DocumentCount(), 2);
-  EXPECT_EQ(api.PageCount(), 1);
+  EXPECT_EQ(api.PageCount(), before);
+  ASSERT_EQ(api.SelectDocument(locked), 1);
+  EXPECT_EQ(api.ExtractPageRanges("1"), 0);
+  ASSERT_NE(api.SetPassword("user"), 0);
+  EXPECT_EQ(api.ExtractPageRanges("2"), 1);
+  EXPECT_EQ(Widths(), std::vector<int>{102});
+  ASSERT_EQ(api.SelectDocument(mine), 1);
+  EXPECT_EQ(api.CopyPageRanges(locked, "5"), 1);
+  EXPECT_EQ(api.PageCount(), before + 1);
 }
 
 TEST_F(ApiPages, CopyPageRangesAppendsTheListedPages) {

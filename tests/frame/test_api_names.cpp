@@ -510,13 +510,33 @@ TEST_F(ApiNames, RetrievingNothingLeavesTheFileAlone) {
   EXPECT_EQ(api.RetrieveCustomDataToFile("Kept", (dir / "no" / "such.txt").string(), 2), 0);
 }
 
-TEST_F(ApiNames, NothingIsStoredInAnEncryptedDocument) {
-  doc().Encryption.Version = 1;
-  EXPECT_EQ(api.StoreCustomDataFromString("Custom", "v", 0, 1), 0);
-  EXPECT_EQ(api.StoreCustomDataFromString("Custom", "v", 0, 2), 0);
-  EXPECT_EQ(api.SetDocumentMetadata("<x/>"), 0);
-  EXPECT_EQ(catalog()->GetValue("Metadata"), nullptr);
-  EXPECT_EQ(catalog()->GetValue("Custom"), nullptr);
+TEST_F(ApiNames, EncryptedDocumentsKeepTheirDataAndShowMetadataOnlyWhenOpened) {
+  const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>secret</x:xmpmeta>";
+  ASSERT_EQ(api.SetDocumentMetadata(xmp), 1);
+  ASSERT_EQ(api.StoreCustomDataFromString("Custom", "before", 0, 2), 1);
+  ASSERT_EQ(api.Encrypt("owner", "user", 1, api.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+  // Nothing is stored into an encrypted document, and saying so.
+  EXPECT_EQ(api.StoreCustomDataFromString("Custom", "after", 0, 1), 0);
+  EXPECT_EQ(api.StoreCustomDataFromString("Custom", "after", 0, 2), 0);
+  EXPECT_EQ(api.SetDocumentMetadata("<other/>"), 0);
+  EXPECT_EQ(api.RetrieveCustomDataToString("Custom", 2), "before");
+  EXPECT_EQ(api.GetDocumentMetadata(), xmp);
+  // Saved and loaded again, the metadata shows once the password is given.
+  const fs::path pdf = Save("encrypted.pdf");
+  ASSERT_EQ(api.LoadFromFile(pdf.string()), 1);
+  EXPECT_EQ(api.GetDocumentMetadata(), "");
+  EXPECT_EQ(api.GetFileMetadata(pdf.string()), "");
+  EXPECT_EQ(api.LastErrorCode(), errors::kPassword);
+  ASSERT_NE(api.SetPassword("user"), 0);
+  EXPECT_EQ(api.GetDocumentMetadata(), xmp);
+  // Encrypted with an empty user password, the file's metadata is read
+  // decrypted.
+  ASSERT_EQ(api.NewDocument() != 0, true);
+  ASSERT_EQ(api.SetDocumentMetadata(xmp), 1);
+  ASSERT_EQ(api.Encrypt("owner", "", 2, api.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+  const fs::path open = Save("empty-password.pdf");
+  EXPECT_EQ(api.GetFileMetadata(open.string()), xmp);
+  EXPECT_EQ(api.LastErrorCode(), 0);
 }
 
 TEST_F(ApiNames, DocumentMetadataRoundTrip) {
@@ -557,6 +577,15 @@ TEST_F(ApiNames, FileMetadataWithoutLoadingTheDocument) {
   EXPECT_EQ(api.GetFileMetadata(corpus + "structure/hybrid-xref.pdf"), "");
   EXPECT_EQ(api.LastErrorCode(), 0);
 
+  // An encrypted file that the empty password opens: its metadata
+  // decrypted, as qpdf decrypts it.
+  const std::string encrypted = corpus + "encrypted/aes-128-v4-empty-pw.pdf";
+  const ToolResult plain = RunTool("qpdf --show-object=3 --filtered-stream-data " + Quoted(encrypted));
+  ASSERT_EQ(plain.Status, 0);
+  ASSERT_NE(plain.Output.find("<x:xmpmeta"), std::string::npos);
+  EXPECT_EQ(api.GetFileMetadata(encrypted), plain.Output);
+  EXPECT_EQ(api.LastErrorCode(), 0);
+
   struct Case {
     std::string file;
     int32_t code;
@@ -565,8 +594,6 @@ TEST_F(ApiNames, FileMetadataWithoutLoadingTheDocument) {
       {(dir / "missing.pdf").string(), errors::kInputFile},
       {dir.string(), errors::kInputFile},
       {MakeFile("not.pdf", "just text").string(), errors::kNotPdf},
-      // Encrypted metadata is never handed out as the stored bytes.
-      {corpus + "encrypted/aes-128-v4-empty-pw.pdf", errors::kPassword},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(api.GetFileMetadata(c.file), "") << c.file;
