@@ -582,7 +582,7 @@ TEST_F(ApiNames, FileMetadataWithoutLoadingTheDocument) {
   const std::string encrypted = corpus + "encrypted/aes-128-v4-empty-pw.pdf";
   const ToolResult plain = RunTool("qpdf --show-object=3 --filtered-stream-data " + Quoted(encrypted));
   ASSERT_EQ(plain.Status, 0);
-  ASSERT_NE(plain.Output.find("<x:xmpmeta"), std::string::npos);
+  ASSERT_NE(plain.Output.find("<rdf:RDF"), std::string::npos);
   EXPECT_EQ(api.GetFileMetadata(encrypted), plain.Output);
   EXPECT_EQ(api.LastErrorCode(), 0);
 
