@@ -38,6 +38,16 @@ TPDFArray* ValueAsArray(TPDFDictionary* dict, std::string_view key) {
   return v ? v->AsArray() : nullptr;
 }
 
+// True when item `index` of the "Kids" of `node` is a reference to object
+// `number` `generation`. An index taken earlier may lie past the end of an
+// array that has shrunk since: that is false, never a read past the end.
+bool KidIs(TPDFDictionary* node, int index, int32_t number, int32_t generation) {
+  TPDFArray* kids = node ? ValueAsArray(node, "Kids") : nullptr;
+  TPDFObject* item = kids ? kids->Item(index) : nullptr;
+  const TPDFIndRef* ref = item ? item->AsIndRef() : nullptr;
+  return ref && ref->Number == number && ref->Generation == generation;
+}
+
 // The "Count" of a "Pages" node: 0 when it is not a number or negative.
 int64_t NodeCount(const TPDFDictionary* node) {
   const int32_t count = node->GetInteger("Count", 0);
@@ -62,7 +72,19 @@ void TPDFPageTree::Build() {
       std::tie(DefaultWidth, DefaultHeight) = BoxSize(box);
     }
   }
-  SelectPage(1);
+  // Page 1 is selected without being changed; its layers are taken up
+  // when first needed.
+  layers_.clear();
+  current_ = 0;
+  editable_ = false;
+  layersTaken_ = false;
+  if (TPDFDictionary* page = FindPage(1)) {
+    const CachedPage& entry = cache_[1];
+    selected_ = 1;
+    selectedPage_ = entry.Page;
+    selectedParent_ = entry.Parent;
+    if (OnPageSelected) OnPageSelected(page);
+  }
 }
 
 // The root's "Count" is taken at its word (so that counting needs no page
@@ -108,9 +130,7 @@ bool TPDFPageTree::Lookup(int32_t number, CachedPage& found) {
   if (previous != cache_.end() && number <= previous->second.Bound) {
     const CachedPage& before = previous->second;
     TPDFDictionary* node = Resolve(before.Parent);
-    TPDFArray* kids = node ? ValueAsArray(node, "Kids") : nullptr;
-    const TPDFIndRef* ref = kids ? kids->Item(before.Index)->AsIndRef() : nullptr;
-    if (ref && ref->Number == before.Page.Number && ref->Generation == before.Page.Generation) {
+    if (KidIs(node, before.Index, before.Page.Number, before.Page.Generation)) {
       WalkState state;
       state.Node = node;
       state.Ref = before.Parent;
@@ -175,7 +195,11 @@ TPDFDictionary* TPDFPageTree::FindPage(int32_t number) {
   if (number <= 0 || number > PageCount()) return nullptr;
   auto it = cache_.find(number);
   if (it != cache_.end()) {
-    if (TPDFDictionary* page = Resolve(it->second.Page)) return page;
+    // Taken from the cache while the page is still where it was found: the
+    // tree may have been changed through its objects since.
+    const CachedPage& cached = it->second;
+    if (KidIs(Resolve(cached.Parent), cached.Index, cached.Page.Number, cached.Page.Generation))
+      if (TPDFDictionary* page = Resolve(cached.Page)) return page;
     cache_.erase(it);
   }
   CachedPage found;
@@ -188,10 +212,15 @@ int32_t TPDFPageTree::SelectPage(int32_t number) {
   if (OnMakeObjectReady) OnMakeObjectReady(LastKidNumber, LastKidGeneration);
   const int32_t target = (number < 1 || number > PageCount()) ? selected_ : number;
   if (TPDFDictionary* page = FindPage(target)) {
+    StoreUnsavedDrawing();
     const CachedPage& entry = cache_[target];
     selected_ = target;
     selectedPage_ = entry.Page;
     selectedParent_ = entry.Parent;
+    // Hook for the annotation list, which the tree does not keep yet: it is
+    // to be loaded here from the page's "Annots" array (emptied when that
+    // is not an array), before the layers.
+    TakeUpLayers(page);
     if (OnPageSelected) OnPageSelected(page);
   }
   return selected_ == number ? 1 : 0;
@@ -225,7 +254,7 @@ TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::
   if (TPDFObject* value = dict->GetValue(key, true))
     if (TPDFDictionary* found = value->AsDictionary()) return found;
   TPDFDictionary* made = pool.NewDictionary();
-  TPDFDocument::ReplaceValue(dict, key, made);
+  dict->SetValueByName(key, made);
   return made;
 }
 
@@ -259,7 +288,7 @@ bool TPDFPageTree::AddResource(std::string_view kind, std::string_view name, TPD
     value->Release();
     return true;
   }
-  TPDFDocument::ReplaceValue(entries, name, value);
+  entries->SetValueByName(name, value);
   return true;
 }
 
@@ -344,12 +373,8 @@ TPDFDictionary* TPDFPageTree::NewPageDictionary(TPDFDictionary* parent, double w
   page->SetValueByName("Rotate", pool.NewNumber(0));
   if (TPDFObject* resources = pool.Parse("<< /ProcSet [ /PDF /Text /ImageB /ImageC /ImageI ] >>"))
     page->SetValueByName("Resources", resources);
-  // Every content stream the library makes carries the marker that says
-  // the library wrote it and may append to it.
-  TPDFStream* content = pool.NewStream(Bytes());
-  content->Dictionary()->SetValueByName("LC", pool.SharedName("Kstl"));
   TPDFArray* contents = pool.NewEmptyArray();
-  if (TPDFIndRef* ref = document_->MakeReference(content)) contents->Add(ref);
+  if (TPDFIndRef* ref = NewLayerReference()) contents->Add(ref);
   page->SetValueByName("Contents", contents);
   return page;
 }
@@ -399,13 +424,18 @@ int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
 }
 
 void TPDFPageTree::CompressSelectedPage() {
+  if (selected_ == 0) return;
+  SelectPage(selected_);
   if (TPDFDictionary* page = SelectedPageDictionary()) CompressContents(page->GetValue("Contents", true));
 }
 
 void TPDFPageTree::CompressEveryPage() {
   const int32_t count = PageCount();
-  for (int32_t page = 1; page <= count; ++page)
-    if (SelectPage(page) == 1) CompressSelectedPage();
+  for (int32_t page = 1; page <= count; ++page) {
+    if (SelectPage(page) != 1) continue;
+    if (TPDFDictionary* dict = SelectedPageDictionary())
+      CompressContents(dict->GetValue("Contents", true));
+  }
 }
 
 Bytes TPDFPageTree::ResourceNameList() {
