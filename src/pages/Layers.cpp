@@ -144,7 +144,7 @@ TPDFArray* TPDFPageTree::ContentsArray(TPDFDictionary* page) {
     copy->Add(r ? static_cast<TPDFObject*>(pool.NewReference(r->Number, r->Generation))
                 : pool.NewNull());
   }
-  TPDFDocument::ReplaceValue(page, "Contents", copy);
+  page->SetValueByName("Contents", copy);
   return copy;
 }
 
@@ -169,7 +169,7 @@ void TPDFPageTree::TakeUpLayers(TPDFDictionary* page) {
     contents = pool.NewEmptyArray();
     if (const TPDFIndRef* ref = value ? value->AsIndRef() : nullptr)
       contents->Add(pool.NewReference(ref->Number, ref->Generation));
-    TPDFDocument::ReplaceValue(page, "Contents", contents);
+    page->SetValueByName("Contents", contents);
   }
 
   // Streams parsed here only to be looked at are let go again at the end,
@@ -206,7 +206,7 @@ void TPDFPageTree::TakeUpLayers(TPDFDictionary* page) {
         contents->Delete(i--);
         continue;
       }
-      contents->Replace(i, fresh);
+      contents->SetItem(i, fresh);
       ref = fresh;
     }
     layers_.push_back({ref->Number, ref->Generation});
@@ -501,7 +501,7 @@ bool TPDFPageTree::RemoveSharedLayers() {
       if (!target || !target->AsArray()) {
         if (shared.count(ref->Number))
           if (TPDFIndRef* copy = privateCopy(ref->Number))
-            TPDFDocument::ReplaceValue(page, "Contents", copy);
+            page->SetValueByName("Contents", copy);
         return;
       }
     }
@@ -510,7 +510,7 @@ bool TPDFPageTree::RemoveSharedLayers() {
     for (int i = 0; i < contents->Count(); ++i) {
       const TPDFIndRef* ref = contents->Item(i)->AsIndRef();
       if (!ref || !shared.count(ref->Number)) continue;
-      if (TPDFIndRef* copy = privateCopy(ref->Number)) contents->Replace(i, copy);
+      if (TPDFIndRef* copy = privateCopy(ref->Number)) contents->SetItem(i, copy);
     }
   });
   // The layer list named the shared streams.

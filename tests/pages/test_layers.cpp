@@ -274,9 +274,12 @@ TEST(Layers, SharedStreamsGetAPrivateCopyForEveryUse) {
   }
   EXPECT_EQ(0, api.RemoveSharedLayers());
   // Encrypted documents are left alone.
+  TKestrel0712 maker;
+  ASSERT_EQ(1, maker.LoadFromString(Document({"20 0 R", "20 0 R"}, {{20, "", "1 0 0 rg"}})));
+  ASSERT_EQ(1, maker.Encrypt("owner", "", 1, maker.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)));
   TKestrel0712 locked;
-  ASSERT_EQ(1, locked.LoadFromString(Document({"20 0 R", "20 0 R"}, {{20, "", "1 0 0 rg"}})));
-  locked.CurrentDocument->Encryption.Version = 2;
+  ASSERT_EQ(1, locked.LoadFromString(maker.SaveToString()));
+  ASSERT_EQ(1, locked.EncryptionStatus());
   EXPECT_EQ(0, locked.RemoveSharedLayers());
 }
 
