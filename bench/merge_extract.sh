@@ -17,19 +17,9 @@ corpus=$top/../shared/corpus
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-best() {  # best wall seconds of $rounds runs of "$@", to the microsecond
-  local best=999999 start end t
-  for _ in $(seq "$rounds"); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    end=$EPOCHREALTIME
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-  done
-  echo "$best"
-}
-ratio() { awk -v k="$1" -v q="$2" 'BEGIN { printf "%.2f", (k > 0) ? q / k : 0 }'; }
-row() { printf '%-50s %9s %9s %8sx\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
+. "$(dirname "$0")/common.bash"
+
+row() { printf '%-50s %9s %9s %9s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
 
 printf '%-50s %9s %9s %9s\n' case kestrel_s qpdf_s ratio
 

@@ -170,6 +170,8 @@ KESTREL_API int32_t KESTREL_CALL KestrelDrawArc(int32_t InstanceID, double X, do
 KESTREL_API int32_t KESTREL_CALL KestrelDrawEllipticArc(int32_t InstanceID, double X, double Y, double Width, double Height, double StartAngle, double EndAngle, int32_t Pie, int32_t DrawOptions);
 KESTREL_API int32_t KESTREL_CALL KestrelCapturePage(int32_t InstanceID, int32_t PageNumber);
 KESTREL_API int32_t KESTREL_CALL KestrelCapturePageEx(int32_t InstanceID, int32_t PageNumber, int32_t BoxMode);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawCapturedPage(int32_t InstanceID, int32_t CaptureID, double Left, double Top, double Width, double Height);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedCapturedPage(int32_t InstanceID, int32_t CaptureID, double Left, double Top, double Width, double Height, double Angle);
 KESTREL_API int32_t KESTREL_CALL KestrelMergeDocument(int32_t InstanceID, int32_t DocumentID);
 KESTREL_API int32_t KESTREL_CALL KestrelCopyPageRanges(int32_t InstanceID, int32_t DocumentID, const char* RangeList);
 KESTREL_API int32_t KESTREL_CALL KestrelExtractPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount);

@@ -710,6 +710,12 @@ class Library:
     def CapturePageEx(self, PageNumber, BoxMode):
         return self._lib.KestrelCapturePageEx(self.id, PageNumber, BoxMode)
 
+    def DrawCapturedPage(self, CaptureID, Left, Top, Width, Height):
+        return self._lib.KestrelDrawCapturedPage(self.id, CaptureID, Left, Top, Width, Height)
+
+    def DrawRotatedCapturedPage(self, CaptureID, Left, Top, Width, Height, Angle):
+        return self._lib.KestrelDrawRotatedCapturedPage(self.id, CaptureID, Left, Top, Width, Height, Angle)
+
     def MergeDocument(self, DocumentID):
         return self._lib.KestrelMergeDocument(self.id, DocumentID)
 
@@ -1141,6 +1147,10 @@ def _declare(lib):
     lib.KestrelCapturePage.restype = _c.c_int32
     lib.KestrelCapturePageEx.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
     lib.KestrelCapturePageEx.restype = _c.c_int32
+    lib.KestrelDrawCapturedPage.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawCapturedPage.restype = _c.c_int32
+    lib.KestrelDrawRotatedCapturedPage.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawRotatedCapturedPage.restype = _c.c_int32
     lib.KestrelMergeDocument.argtypes = [_c.c_int32, _c.c_int32]
     lib.KestrelMergeDocument.restype = _c.c_int32
     lib.KestrelCopyPageRanges.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]

@@ -82,11 +82,11 @@ bool SetDocumentMetadata(TPDFDocument& doc, std::string_view xmp) {
       stream->Release();
       return false;
     }
-    TPDFDocument::ReplaceValue(catalog, "Metadata", ref);
+    catalog->SetValueByName("Metadata", ref);
   }
   TPDFDictionary* dict = stream->Dictionary();
-  TPDFDocument::ReplaceValue(dict, "Type", pool.SharedName("Metadata"));
-  TPDFDocument::ReplaceValue(dict, "Subtype", pool.SharedName("XML"));
+  dict->SetValueByName("Type", pool.SharedName("Metadata"));
+  dict->SetValueByName("Subtype", pool.SharedName("XML"));
   stream->SetData(xmp, false);
   return true;
 }

@@ -102,9 +102,9 @@ bool SetDocJavaScriptAction(TPDFDocument& doc, std::string_view trigger, std::st
   TPDFDictionary* aa = DictionaryValue(catalog, "AA");
   if (!aa) {
     aa = doc.Pool().NewDictionary();
-    TPDFDocument::ReplaceValue(catalog, "AA", aa);
+    catalog->SetValueByName("AA", aa);
   }
-  TPDFDocument::ReplaceValue(aa, trigger, NewJavaScriptAction(doc, script, true));
+  aa->SetValueByName(trigger, NewJavaScriptAction(doc, script, true));
   return true;
 }
 
@@ -114,7 +114,7 @@ Bytes GetDocJavaScript(TPDFDocument& doc, std::string_view trigger) {
 }
 
 void SetOpenActionJavaScript(TPDFDocument& doc, std::string_view script) {
-  TPDFDocument::ReplaceValue(doc.Catalog(), "OpenAction", NewJavaScriptAction(doc, script, true));
+  doc.Catalog()->SetValueByName("OpenAction", NewJavaScriptAction(doc, script, true));
 }
 
 Bytes GetOpenActionJavaScript(TPDFDocument& doc) {

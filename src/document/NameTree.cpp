@@ -200,12 +200,12 @@ bool TNameTree::Insert(std::string_view key, TPDFObject* value) {
     // "Names" array of its own.
     node->RemoveKey("Kids");
     names = pool.NewEmptyArray();
-    TPDFDocument::ReplaceValue(node, "Names", names);
+    node->SetValueByName("Names", names);
     if (node != root_) {
       TPDFArray* limits = pool.NewEmptyArray();
       limits->Add(pool.NewString(key));
       limits->Add(pool.NewString(key));
-      TPDFDocument::ReplaceValue(node, "Limits", limits);
+      node->SetValueByName("Limits", limits);
     }
   }
   int insertAt = 0;
@@ -259,14 +259,14 @@ TPDFDictionary* CatalogNameTree(TPDFDocument& doc, std::string_view tree, bool m
   if (!names) {
     if (!make) return nullptr;
     names = pool.NewDictionary();
-    TPDFDocument::ReplaceValue(catalog, "Names", names);
+    catalog->SetValueByName("Names", names);
   }
   TPDFDictionary* root = AsNode(names->GetValue(tree));
   if (!root) {
     if (!make) return nullptr;
     root = pool.NewDictionary();
     root->SetValueByName("Names", pool.NewEmptyArray());
-    TPDFDocument::ReplaceValue(names, tree, root);
+    names->SetValueByName(tree, root);
   }
   return root;
 }

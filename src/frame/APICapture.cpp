@@ -20,6 +20,19 @@ int32_t TKestrel0712::CapturePageEx(int32_t PageNumber, int32_t BoxMode) {
   return TPDFCaptureList::Of(*CurrentDocument).Capture(PageNumber, BoxMode);
 }
 
+int32_t TKestrel0712::DrawCapturedPage(int32_t CaptureID, double Left, double Top, double Width,
+                                       double Height) {
+  return TPDFCaptureList::Of(*CurrentDocument).Draw(CaptureID, Left, Top, Width, Height) ? 1 : 0;
+}
+
+int32_t TKestrel0712::DrawRotatedCapturedPage(int32_t CaptureID, double Left, double Top,
+                                              double Width, double Height, double Angle) {
+  return TPDFCaptureList::Of(*CurrentDocument).DrawRotated(CaptureID, Left, Top, Width, Height,
+                                                           Angle)
+             ? 1
+             : 0;
+}
+
 int32_t TKestrel0712::MergeDocument(int32_t DocumentID) {
   ErrorCode = errors::kNone;
   TPDFDocument* source = FindDocument(DocumentID);

@@ -854,6 +854,18 @@ KESTREL_API int32_t KESTREL_CALL KestrelCapturePageEx(int32_t InstanceID, int32_
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelDrawCapturedPage(int32_t InstanceID, int32_t CaptureID, double Left, double Top, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawCapturedPage(CaptureID, Left, Top, Width, Height);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedCapturedPage(int32_t InstanceID, int32_t CaptureID, double Left, double Top, double Width, double Height, double Angle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawRotatedCapturedPage(CaptureID, Left, Top, Width, Height, Angle);
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelMergeDocument(int32_t InstanceID, int32_t DocumentID) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->MergeDocument(DocumentID);

@@ -1,16 +1,14 @@
 #include "pages/Capture.h"
 
 #include <cmath>
-#include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "Limits.h"
-#include "document/Digest.h"
+#include "document/ResourceName.h"
 #include "pages/Merge.h"
 #include "pages/PageTree.h"
-#include "platform/Clock.h"
+#include "pages/Painter.h"
 
 namespace kestrel {
 
@@ -41,36 +39,16 @@ TPDFObject* Duplicate(TPDFStructure& pool, const TPDFObject* value) {
   return pool.Parse(value->Serialize());
 }
 
-// The page's content: the decoded text of its content streams joined one
-// space apart, inside "q" and "Q".
-Bytes JoinedContent(TPDFDictionary* page) {
-  std::vector<TPDFObject*> parts;
-  TPDFObject* contents = Resolved(page->GetValue("Contents"));
-  if (TPDFArray* array = contents ? contents->AsArray() : nullptr)
-    parts.assign(array->Items().begin(), array->Items().end());
-  else if (contents)
-    parts.push_back(contents);
-  Bytes joined;
-  for (TPDFObject* part : parts) {
-    TPDFObject* layer = Resolved(part);
-    TPDFStream* stream = layer ? layer->AsStream() : nullptr;
-    if (!stream) continue;
-    if (!joined.empty()) joined += ' ';
-    joined += stream->DecodedData();
-  }
-  return "q\n" + joined + "\nQ\n";
-}
-
-// "KestrelXO" and the first eight lower-case hexadecimal digits of the MD5
-// digest of the present moment, one random byte, the document's resource
-// counter (raised first) and its identity.
-Bytes CaptureName(TPDFDocument& doc) {
-  static std::mt19937 random{std::random_device{}()};
-  ++doc.ResourceCounter;
-  char seed[96];
-  std::snprintf(seed, sizeof seed, "%.15g %u %d %d", platform::LocalSerialDateNow(),
-                static_cast<unsigned>(random() & 255), doc.ResourceCounter, doc.Id);
-  return "KestrelXO" + MD5Hex(seed).substr(0, 8);
+// The content of the page's first layer (after its layers were combined,
+// its only one), which is then emptied; false when there is none.
+bool TakeCombinedContent(TPDFDictionary* page, Bytes& content) {
+  TPDFArray* contents = ArrayOf(page->GetValue("Contents"));
+  TPDFObject* first = contents ? Resolved(contents->Item(0)) : nullptr;
+  TPDFStream* layer = first ? first->AsStream() : nullptr;
+  if (!layer) return false;
+  content = layer->DecodedData();
+  layer->SetData({}, false);
+  return true;
 }
 
 // Takes the selected page out of the page tree: its reference leaves its
@@ -94,7 +72,7 @@ bool HideSelectedPage(TPDFDocument& doc, TPDFPageTree& tree) {
   TPDFDictionary* node = parent;
   for (int depth = 0; node && depth <= limits::kMaxPageTreeDepth; ++depth) {
     const int32_t count = node->GetInteger("Count", 0);
-    TPDFDocument::ReplaceValue(node, "Count", doc.Pool().NewNumber(count > 0 ? count - 1 : 0));
+    node->SetValueByName("Count", doc.Pool().NewNumber(count > 0 ? count - 1 : 0));
     if (node == root) break;
     node = DictOf(node->GetValue("Parent"));
   }
@@ -108,8 +86,7 @@ int32_t TPDFCaptureList::Capture(int32_t pageNumber, int32_t boxMode) {
   TPDFPageTree& tree = TPDFPageTree::Of(document_);
   const int32_t count = tree.PageCount();
   if (count < 2 || pageNumber < 1 || pageNumber > count) return 0;
-  if (tree.SelectPage(pageNumber) != 1) return 0;
-  TPDFDictionary* page = tree.SelectedPageDictionary();
+  TPDFDictionary* page = tree.FindPage(pageNumber);
   if (!page || !page->IsIndirect) return 0;
 
   // The box is found first: a page without a usable one stays as it is.
@@ -121,20 +98,26 @@ int32_t TPDFCaptureList::Capture(int32_t pageNumber, int32_t boxMode) {
   if (!rect.IsValid() || !std::isfinite(width) || !std::isfinite(height) || width <= 0 ||
       height <= 0)
     return 0;
+  std::vector<double> corners;
+  for (TPDFObject* item : box->Items()) corners.push_back(item->AsNumeric()->Value());
 
+  // The page's layers are joined into one; a page whose content does not
+  // decode is not captured (and not changed).
+  if (tree.SelectPage(pageNumber) != 1 || !tree.CombineLayers()) return 0;
+  page = tree.SelectedPageDictionary();
   TPDFStructure& pool = document_.Pool();
   for (std::string_view key : kInherited)
     if (!page->GetValue(key))
       if (TPDFObject* value = InheritedPageEntry(page, key))
         if (TPDFObject* copy = Duplicate(pool, value)) page->SetValueByName(key, copy);
+  Bytes content;
+  if (!TakeCombinedContent(page, content)) return 0;
 
   TPDFStream* form = pool.NewStream({});
   TPDFDictionary* dict = form->Dictionary();
   dict->SetValueByName("Type", pool.SharedName("XObject"));
   dict->SetValueByName("Subtype", pool.SharedName("Form"));
   dict->SetValueByName("FormType", pool.NewNumber(1));
-  std::vector<double> corners;
-  for (TPDFObject* item : box->Items()) corners.push_back(item->AsNumeric()->Value());
   TPDFArray* bbox = pool.NewNumberArray(corners, 3);
   for (TPDFObject* item : bbox->Items()) item->AsNumeric()->MarkExact();
   dict->SetValueByName("BBox", bbox);
@@ -143,10 +126,10 @@ int32_t TPDFCaptureList::Capture(int32_t pageNumber, int32_t boxMode) {
   if (!formResources)
     formResources = pool.Parse("<< /ProcSet [ /PDF /Text /ImageB /ImageC /ImageI ] >>");
   dict->SetValueByName("Resources", formResources);
-  form->SetData(JoinedContent(page), true);
+  form->SetData(content, true);
   TPDFArray* filter = pool.NewEmptyArray();
   filter->Add(pool.SharedName("FlateDecode"));
-  TPDFDocument::ReplaceValue(dict, "Filter", filter);
+  dict->SetValueByName("Filter", filter);
   if (TPDFObject* group = page->GetValue("Group"))
     if (TPDFObject* copy = Duplicate(pool, group)) dict->SetValueByName("Group", copy);
   const TPDFIndObj* entry = document_.AddIndirect(form);
@@ -156,7 +139,7 @@ int32_t TPDFCaptureList::Capture(int32_t pageNumber, int32_t boxMode) {
   }
 
   TPDFCapturedPage capture;
-  capture.Name = CaptureName(document_);
+  capture.Name = NewResourceName(document_, "KestrelXO");
   capture.Number = entry->Number;
   capture.Generation = entry->Generation;
   capture.Width = width;
@@ -170,6 +153,65 @@ int32_t TPDFCaptureList::Capture(int32_t pageNumber, int32_t boxMode) {
   if (id == 0) return 0;
   captures_.emplace(id, std::move(capture));
   return id;
+}
+
+bool TPDFCaptureList::Draw(int32_t id, double left, double top, double width, double height) {
+  const TPDFCapturedPage* capture = Find(id);
+  if (!capture) return false;
+  TPDFPainter& painter = TPDFPainter::Of(document_);
+  const double x = painter.XToPoints(left), y = painter.YToPoints(top);
+  const double w = painter.LengthToPoints(width), h = painter.LengthToPoints(height);
+  const double sx = w / capture->Width, sy = h / capture->Height;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(sx) || !std::isfinite(sy))
+    return false;
+  if (!Enter(*capture)) return false;
+  // The scale is written ten times over and divided again by the next
+  // matrix: one more significant digit of a small scale within the
+  // decimals a number keeps. The box's lower-left corner lands on the
+  // lower-left corner of the drawn area.
+  TPDFContentWriter& out = painter.Out();
+  out.Op("q");
+  out.Number(10 * sx).Number(0).Number(0).Number(10 * sy);
+  out.Number(x - capture->XOffset * sx).Number(y - h - capture->YOffset * sy).Op("cm");
+  out.Line("0.1 0 0 0.1 0 0 cm");
+  out.Name(capture->Name).Op("Do");
+  out.Op("Q");
+  painter.ContentChanged();
+  return true;
+}
+
+bool TPDFCaptureList::DrawRotated(int32_t id, double left, double top, double width,
+                                  double height, double angle) {
+  const TPDFCapturedPage* capture = Find(id);
+  if (!capture) return false;
+  TPDFPainter& painter = TPDFPainter::Of(document_);
+  const double x = painter.XToPoints(left), y = painter.YToPoints(top);
+  const double sx = painter.LengthToPoints(width) / capture->Width;
+  const double sy = painter.LengthToPoints(height) / capture->Height;
+  const double radians = angle * 3.14159265358979323846 / 180;
+  const double c = std::cos(radians), s = std::sin(radians);
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(sx) || !std::isfinite(sy) ||
+      !std::isfinite(c) || !std::isfinite(s))
+    return false;
+  if (!Enter(*capture)) return false;
+  // Turned counter-clockwise about (x, y), where the box's lower-left
+  // corner lands: the box's offsets are taken off before the turn.
+  TPDFContentWriter& out = painter.Out();
+  out.Op("q");
+  out.Number(c).Number(s).Number(-s).Number(c).Raw(" ").Number(x).Number(y).Op("cm");
+  out.Number(10 * sx).Number(0).Number(0).Number(10 * sy);
+  out.Number(-capture->XOffset * sx).Number(-capture->YOffset * sy).Op("cm");
+  out.Line("0.1 0 0 0.1 0 0 cm");
+  out.Name(capture->Name).Op("Do");
+  out.Op("Q");
+  painter.ContentChanged();
+  return true;
+}
+
+bool TPDFCaptureList::Enter(const TPDFCapturedPage& capture) {
+  TPDFStructure& pool = document_.Pool();
+  return TPDFPageTree::Of(document_).AddResource(
+      "XObject", capture.Name, pool.NewReference(capture.Number, capture.Generation));
 }
 
 const TPDFCapturedPage* TPDFCaptureList::Find(int32_t id) const {

@@ -46,7 +46,23 @@ class TPDFCaptureList : public TDocumentState {
   // The capture an identifier names in this document, or nothing.
   const TPDFCapturedPage* Find(int32_t id) const;
 
+  // Draws capture `id` on the selected page, its box scaled to `width` by
+  // `height` with its upper-left corner at (`left`, `top`), in the
+  // caller's units and origin: the XObject is entered in the page's
+  // resources and "q", the two matrices, "/name Do" and "Q" are written
+  // through the painter. False for an identifier that names no capture of
+  // this document, a size or place that is not a finite number, or no
+  // selected page.
+  bool Draw(int32_t id, double left, double top, double width, double height);
+  // As Draw, with the box's lower-left corner at (`left`, `top`) and the
+  // drawing turned counter-clockwise by `angle` degrees about that point.
+  bool DrawRotated(int32_t id, double left, double top, double width, double height,
+                   double angle);
+
  private:
+  // Enters the capture's XObject in the selected page's resources.
+  bool Enter(const TPDFCapturedPage& capture);
+
   TPDFDocument& document_;
   std::unordered_map<int32_t, TPDFCapturedPage> captures_;
 };

@@ -64,12 +64,12 @@ void AppendToRoot(TPDFDocument& doc, TPDFDictionary* root, const std::vector<TPD
   TPDFArray* kids = ArrayOf(root->GetValue("Kids"));
   if (!kids) {
     kids = pool.NewEmptyArray();
-    TPDFDocument::ReplaceValue(root, "Kids", kids);
+    root->SetValueByName("Kids", kids);
   }
   kids->Reserve(static_cast<int>(refs.size()));
   for (TPDFObject* ref : refs) kids->Add(ref);
   const int32_t before = std::max(root->GetInteger("Count", 0), 0);
-  TPDFDocument::ReplaceValue(root, "Count", pool.NewNumber(static_cast<double>(before) + count));
+  root->SetValueByName("Count", pool.NewNumber(static_cast<double>(before) + count));
   TPDFPageTree::Of(doc).ClearPageCache();
 }
 
@@ -166,13 +166,13 @@ void CarryForm(TPDFDocument& target, TPDFDocument& source, TObjectCopier& copier
                          pool.NewBoolean(need && need->AsBoolean() && need->AsBoolean()->Value));
     TPDFIndRef* ref = target.MakeReference(form);
     if (!ref) return;
-    TPDFDocument::ReplaceValue(catalog, "AcroForm", ref);
+    catalog->SetValueByName("AcroForm", ref);
   }
   auto targetArray = [&](std::string_view key) {
     TPDFArray* array = ArrayOf(form->GetValue(key));
     if (!array) {
       array = pool.NewEmptyArray();
-      TPDFDocument::ReplaceValue(form, key, array);
+      form->SetValueByName(key, array);
     }
     return array;
   };
@@ -196,7 +196,7 @@ void CarryForm(TPDFDocument& target, TPDFDocument& source, TObjectCopier& copier
     TPDFDictionary* into = DictOf(form->GetValue("DR"));
     if (!into) {
       into = pool.NewDictionary();
-      TPDFDocument::ReplaceValue(form, "DR", into);
+      form->SetValueByName("DR", into);
     }
     for (const TPDFDictionary::Entry& kind : resources->Entries()) {
       const Bytes& kindName = kind.Key->Value();
@@ -291,20 +291,20 @@ void CarryOptionalContent(TPDFDocument& target, TPDFDocument& source, TObjectCop
   TPDFDictionary* properties = DictOf(catalog->GetValue("OCProperties"));
   if (!properties) {
     properties = pool.NewDictionary();
-    TPDFDocument::ReplaceValue(catalog, "OCProperties", properties);
+    catalog->SetValueByName("OCProperties", properties);
   }
   auto arrayIn = [&](TPDFDictionary* dict, std::string_view key) {
     TPDFArray* array = ArrayOf(dict->GetValue(key));
     if (!array) {
       array = pool.NewEmptyArray();
-      TPDFDocument::ReplaceValue(dict, key, array);
+      dict->SetValueByName(key, array);
     }
     return array;
   };
   TPDFDictionary* config = DictOf(properties->GetValue("D"));
   if (!config) {
     config = pool.NewDictionary();
-    TPDFDocument::ReplaceValue(properties, "D", config);
+    properties->SetValueByName("D", config);
   }
   TPDFArray* intoGroups = arrayIn(properties, "OCGs");
   for (TPDFObject* group : taken) intoGroups->Add(copier.Copy(group));
@@ -416,7 +416,7 @@ bool MergeDocuments(TPDFDocument& target, TPDFDocument& source) {
     return false;
   }
   TPDFStructure& pool = target.Pool();
-  TPDFDocument::ReplaceValue(copiedRoot, "Parent",
+  copiedRoot->SetValueByName("Parent",
                              pool.NewReference(root->IndirectNumber, root->IndirectGeneration));
   // Below the target's root the pages must not take up its attributes:
   // what each page inherited in the source is written onto its copy.
