@@ -3,6 +3,7 @@
 // are.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 #include <string>
 
@@ -88,7 +89,9 @@ TEST_F(CaptureTest, TheCapturedPageBecomesAFormAndLeavesTheTree) {
   EXPECT_EQ(Text(dict->GetValue("Resources")), "9 0 R");
   EXPECT_EQ(Text(dict->GetValue("Filter")), "[ /FlateDecode ]");
   EXPECT_EQ(Text(dict->GetValue("Group")), "<<\n/S /Transparency\n>>\n");
-  EXPECT_EQ(form->DecodedData(), "q\n0 0 1 rg 0 0 100 100 re f\nQ\n");
+  // The page's layers joined one space apart: its two streams and the empty
+  // layer its selection added for drawing.
+  EXPECT_EQ(form->DecodedData(), "q\n0 0 1 rg 0 0 100 100 re f \nQ\n");
 
   // Page 2 left the tree: the page that was third is selected as page 2.
   EXPECT_EQ(tree().PageCount(), 2);
@@ -99,6 +102,10 @@ TEST_F(CaptureTest, TheCapturedPageBecomesAFormAndLeavesTheTree) {
   TPDFDictionary* page = doc.ResolveIndirect(4, 0)->AsDictionary();
   EXPECT_EQ(Text(page->GetValue("MediaBox")), "[ 0 0 400 500 ]");
   EXPECT_EQ(Text(page->GetValue("Resources")), "9 0 R");
+  // Its content now lives in the form only.
+  TPDFArray* contents = Resolved(page->GetValue("Contents"))->AsArray();
+  ASSERT_EQ(contents->Count(), 1);
+  EXPECT_EQ(Resolved(contents->Item(0))->AsStream()->DecodedData(), "");
 
   // Capturing the last page selects the one before it; box mode 0 takes
   // the media box.
@@ -108,6 +115,10 @@ TEST_F(CaptureTest, TheCapturedPageBecomesAFormAndLeavesTheTree) {
   EXPECT_EQ(tree().PageCount(), 1);
   EXPECT_EQ(tree().SelectedPage(), 1);
   EXPECT_EQ(captures.Find(last)->Width, 400);
+  // The stream it shared with page 1 kept its data.
+  EXPECT_EQ(doc.ResolveIndirect(8, 0)->AsStream()->DecodedData(), "0 g");
+  TPDFStream* second = doc.ResolveIndirect(captures.Find(last)->Number, 0)->AsStream();
+  EXPECT_EQ(second->DecodedData(), "q\n0 g \nQ\n");
   EXPECT_NE(captures.Find(last)->Name, capture->Name);
   // One page left: no more captures.
   EXPECT_EQ(captures.Capture(1, 0), 0);
@@ -144,6 +155,89 @@ TEST_F(CaptureTest, PagesWithoutAUsableBoxStayAsTheyAre) {
     EXPECT_EQ(page->GetValue("Resources"), nullptr) << c.page2;
     EXPECT_EQ(Resolved(page->GetValue("Contents"))->AsStream()->DecodedData(), "0 0 1 rg");
   }
+}
+
+// A new document of three pages with page 2 captured (box mode 1, so
+// that a page with a crop box is captured by it); page 1 selected.
+struct Drawn {
+  explicit Drawn(const char* cropBox = nullptr) {
+    doc.InitNewDocument();
+    TPDFPageTree& tree = TPDFPageTree::Of(doc);
+    tree.AddPages(2, 2);
+    if (cropBox) tree.FindPage(2)->SetValueByName("CropBox", doc.Pool().Parse(cropBox));
+    id = TPDFCaptureList::Of(doc).Capture(2, 1);
+    name = id ? TPDFCaptureList::Of(doc).Find(id)->Name : "";
+    tree.SelectPage(1);
+  }
+  // What the drawing calls wrote on page 1.
+  std::string Content() {
+    TPDFPageTree& tree = TPDFPageTree::Of(doc);
+    tree.SelectPage(1);
+    return tree.PageContent();
+  }
+  TPDFDocument doc;
+  int32_t id = 0;
+  std::string name;
+};
+
+TEST(DrawCapturedPage, WritesTheScaleTenfoldAndTheBoxCornerAtTheGivenPoint) {
+  Drawn drawn;
+  ASSERT_NE(drawn.id, 0);
+  TPDFCaptureList& captures = TPDFCaptureList::Of(drawn.doc);
+  ASSERT_TRUE(captures.Draw(drawn.id, 0, 792, 612, 792));
+  EXPECT_EQ(drawn.Content(),
+            "q\n10 0 0 10 0 0 cm\n0.1 0 0 0.1 0 0 cm\n/" + drawn.name + " Do\nQ\n");
+  TPDFDictionary* page = TPDFPageTree::Of(drawn.doc).FindPage(1);
+  TPDFObject* resources = Resolved(page->GetValue("Resources"));
+  TPDFDictionary* xobjects = Resolved(resources->AsDictionary()->GetValue("XObject"))->AsDictionary();
+  EXPECT_EQ(Text(xobjects->GetValue(drawn.name)),
+            std::to_string(captures.Find(drawn.id)->Number) + " 0 R");
+}
+
+TEST(DrawCapturedPage, TurnedDrawingsPlaceTheBoxCornerAtTheGivenPoint) {
+  struct Case {
+    const char* cropBox;
+    double left, top, width, height, angle;
+    const char* matrices;  // the two lines before "0.1 0 0 0.1 0 0 cm"
+  };
+  const Case cases[] = {
+      {nullptr, 100, 200, 306, 396, 90, "0 1 -1 0  100 200 cm\n5 0 0 5 0 0 cm\n"},
+      // A box that does not start at 0 0 is moved by its offsets first.
+      {"[ 50 60 250 360 ]", 100, 200, 100, 150, 0, "1 0 0 1  100 200 cm\n5 0 0 5 -25 -30 cm\n"},
+      {"[ 50 60 250 360 ]", 10, 20, 200, 300, 180, "-1 0 0 -1  10 20 cm\n10 0 0 10 -50 -60 cm\n"},
+  };
+  for (const Case& c : cases) {
+    Drawn drawn(c.cropBox);
+    ASSERT_NE(drawn.id, 0);
+    ASSERT_TRUE(TPDFCaptureList::Of(drawn.doc)
+                    .DrawRotated(drawn.id, c.left, c.top, c.width, c.height, c.angle));
+    EXPECT_EQ(drawn.Content(), std::string("q\n") + c.matrices + "0.1 0 0 0.1 0 0 cm\n/" +
+                                   drawn.name + " Do\nQ\n")
+        << c.angle;
+  }
+  // The plain drawing subtracts the offsets the same way.
+  Drawn offset("[ 50 60 250 360 ]");
+  ASSERT_TRUE(TPDFCaptureList::Of(offset.doc).Draw(offset.id, 100, 350, 100, 150));
+  EXPECT_EQ(offset.Content(), "q\n5 0 0 5 75 170 cm\n0.1 0 0 0.1 0 0 cm\n/" + offset.name +
+                                  " Do\nQ\n");
+}
+
+TEST(DrawCapturedPage, OnlyCapturesOfTheDocumentAndFiniteNumbers) {
+  Drawn drawn;
+  Drawn other;
+  TPDFCaptureList& captures = TPDFCaptureList::Of(drawn.doc);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int32_t bad : {0, -1, other.id, drawn.id + 1000}) {
+    EXPECT_FALSE(captures.Draw(bad, 0, 792, 612, 792)) << bad;
+    EXPECT_FALSE(captures.DrawRotated(bad, 0, 0, 612, 792, 0)) << bad;
+  }
+  EXPECT_FALSE(captures.Draw(drawn.id, nan, 792, 612, 792));
+  EXPECT_FALSE(captures.Draw(drawn.id, 0, inf, 612, 792));
+  EXPECT_FALSE(captures.DrawRotated(drawn.id, 0, 0, 612, 792, inf));
+  EXPECT_FALSE(captures.DrawRotated(drawn.id, 0, 0, nan, 792, 0));
+  // Nothing was written (the layer reads as one line end).
+  EXPECT_EQ(drawn.Content(), "\n");
 }
 
 }  // namespace
