@@ -1,6 +1,6 @@
 // Pages of whole files copied into other documents: the file is merged
 // into a new document, a range list made of the input's last bytes is
-// copied and extracted, and a page is captured. Page counts must add up,
+// copied and extracted, and a page is captured and drawn. Page counts must add up,
 // and every document written must load again. Nothing may crash or hang,
 // whatever the file's page tree, links, form and optional content claim.
 #include <algorithm>
@@ -61,7 +61,12 @@ KESTREL_FUZZ_TARGET(pagecopy) {
   extracted.InitNewDocument();
   if (CopyPages(extracted, source, pages, true)) MustReload(extracted);
 
-  TPDFCaptureList::Of(source).Capture(pages.empty() ? 1 : pages.front(), size % 2);
+  TPDFCaptureList& captures = TPDFCaptureList::Of(source);
+  const int32_t id = captures.Capture(pages.empty() ? 1 : pages.front(), size % 2);
+  if (id) {
+    captures.Draw(id, 10, 700, 100, 120);
+    captures.DrawRotated(id, 300, 100, 100, 120, static_cast<double>(size % 360));
+  }
   MustReload(source);
   return 0;
 }

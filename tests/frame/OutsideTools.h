@@ -4,7 +4,9 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,6 +62,45 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A page rendered by pdftoppm in gray, one byte a pixel, rows top down.
+struct GrayImage {
+  int Width = 0;
+  int Height = 0;
+  std::string Pixels;
+  int At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return -1;
+    return static_cast<unsigned char>(Pixels[static_cast<std::size_t>(y) * Width + x]);
+  }
+};
+
+// Page `page` of `pdf` rendered at `dpi`; an empty image when pdftoppm
+// gives nothing readable.
+inline GrayImage RenderGray(const std::filesystem::path& pdf, int page, int dpi) {
+  const std::filesystem::path prefix =
+      pdf.parent_path() / (pdf.stem().string() + "-" + std::to_string(page) + "-" + std::to_string(dpi));
+  RunTool("pdftoppm -q -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+          std::to_string(page) + " -singlefile " + Quoted(pdf) + " " + Quoted(prefix));
+  const std::string data = ReadFile(prefix.string() + ".pgm");
+  GrayImage image;
+  // "P5", width, height, maximum, each followed by white space.
+  std::size_t at = 0;
+  int fields[4] = {0, 0, 0, 0};
+  for (int f = 0; f < 4; ++f) {
+    while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at]))) ++at;
+    const std::size_t start = at;
+    while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at]))) ++at;
+    if (f > 0) fields[f] = std::atoi(data.substr(start, at - start).c_str());
+  }
+  ++at;
+  if (fields[1] <= 0 || fields[2] <= 0 ||
+      data.size() < at + static_cast<std::size_t>(fields[1]) * fields[2])
+    return image;
+  image.Width = fields[1];
+  image.Height = fields[2];
+  image.Pixels = data.substr(at, static_cast<std::size_t>(fields[1]) * fields[2]);
+  return image;
 }
 
 }  // namespace kestrel::testing

@@ -3,6 +3,9 @@
 // afterwards, and how page ranges are read from the host's arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,6 +193,144 @@ TEST_F(ApiPages, ExtractPageRangesLoadsTheCopyAsAnotherDocument) {
     EXPECT_EQ(api.SelectedDocument(), five);
   }
   EXPECT_EQ(api.DocumentCount(), documents);
+}
+
+// A document of two pages whose second page is black inside `area`
+// (x0 y0 x1 y1, points) and carries `extra` entries; the second page
+// captured with `boxMode`, the first one selected. The capture's
+// identifier.
+int32_t CaptureBlackPage(TKestrel0712& api, const std::string& area, const std::string& extra,
+                         int32_t boxMode) {
+  EXPECT_EQ(api.NewPage(), 2);
+  EXPECT_EQ(api.SetPageContent("0 g " + area + " re f"), 1);
+  if (!extra.empty()) {
+    TPDFDictionary* page = TPDFPageTree::Of(*api.CurrentDocument).FindPage(2);
+    TPDFObject* entries = api.CurrentDocument->Pool().Parse("<< " + extra + " >>");
+    for (const auto& e : entries->AsDictionary()->Entries())
+      page->SetValueByName(e.Key->Value(), api.CurrentDocument->Pool().Parse(e.Value->Serialize()));
+  }
+  const int32_t id = api.CapturePageEx(2, boxMode);
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(api.SelectPage(1), 1);
+  return id;
+}
+
+// The gray value at point (x, y) of a 72 dpi rendering of a 792-point high
+// page.
+int At(const GrayImage& image, double x, double y) {
+  return image.At(static_cast<int>(x), static_cast<int>(792 - y));
+}
+
+TEST_F(ApiPages, CapturedPagesRenderWhereTheyAreDrawn) {
+  const fs::path dir = FreshFolder("api-capture-render");
+  // The whole page black, drawn at a quarter of its size with its top-left
+  // corner at (100, 700), and turned a quarter to the left with its
+  // lower-left corner at (400, 100).
+  const int32_t id = CaptureBlackPage(api, "0 0 612 792", "", 0);
+  ASSERT_EQ(api.DrawCapturedPage(id, 100, 700, 153, 198), 1);
+  ASSERT_EQ(api.DrawRotatedCapturedPage(id, 400, 100, 153, 198, 90), 1);
+  ASSERT_EQ(api.SaveToFile((dir / "quarter.pdf").string()), 1);
+  EXPECT_EQ(PdfCheck(dir / "quarter.pdf"), "");
+  const GrayImage image = RenderGray(dir / "quarter.pdf", 1, 72);
+  ASSERT_EQ(image.Width, 612);
+  struct Probe {
+    double x, y;
+    bool black;
+  };
+  const Probe probes[] = {
+      // Plain: x 100..253, y 502..700.
+      {176, 601, true}, {102, 698, true}, {251, 504, true},
+      {95, 601, false}, {258, 601, false}, {176, 705, false}, {176, 497, false},
+      // Turned: x 202..400, y 100..253.
+      {301, 176, true}, {204, 102, true}, {398, 251, true},
+      {197, 176, false}, {405, 176, false}, {301, 95, false}, {301, 258, false},
+  };
+  for (const Probe& p : probes)
+    EXPECT_EQ(At(image, p.x, p.y) < 64, p.black) << p.x << " " << p.y << ": " << At(image, p.x, p.y);
+}
+
+TEST_F(ApiPages, ATurnedCaptureOfACropBoxStartsAtTheGivenPoint) {
+  // Black inside the crop box [100 100 300 400] only; captured by its crop
+  // box and drawn unturned and turned with the box's corner at (50, 50).
+  const fs::path dir = FreshFolder("api-capture-crop");
+  const int32_t id =
+      CaptureBlackPage(api, "100 100 200 300", "/CropBox [ 100 100 300 400 ]", 1);
+  ASSERT_EQ(api.DrawRotatedCapturedPage(id, 50, 50, 200, 300, 0), 1);
+  ASSERT_EQ(api.DrawRotatedCapturedPage(id, 560, 450, 200, 300, 90), 1);
+  ASSERT_EQ(api.SaveToFile((dir / "crop.pdf").string()), 1);
+  const GrayImage image = RenderGray(dir / "crop.pdf", 1, 72);
+  ASSERT_EQ(image.Width, 612);
+  struct Probe {
+    double x, y;
+    bool black;
+  };
+  const Probe probes[] = {
+      // Unturned: x 50..250, y 50..350.
+      {52, 52, true}, {248, 348, true}, {150, 200, true},
+      {45, 200, false}, {255, 200, false}, {150, 45, false}, {150, 355, false},
+      // Turned: x 260..560, y 450..650.
+      {558, 452, true}, {262, 648, true}, {410, 550, true},
+      {255, 550, false}, {565, 550, false}, {410, 445, false}, {410, 655, false},
+  };
+  for (const Probe& p : probes)
+    EXPECT_EQ(At(image, p.x, p.y) < 64, p.black) << p.x << " " << p.y << ": " << At(image, p.x, p.y);
+}
+
+TEST_F(ApiPages, ARealPageCapturedRendersLikeTheSourceAtAQuarter) {
+  const fs::path dir = FreshFolder("api-capture-corpus");
+  const fs::path source = fs::path(KESTREL_SHARED_DIR) / "corpus/text/tracemonkey-paper.pdf";
+  ASSERT_EQ(api.LoadFromFile(source.string()), 1);
+  const int32_t last = api.NewPage();
+  ASSERT_GT(last, 2);
+  const int32_t id = api.CapturePage(1);
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(api.PageCount(), last - 1);
+  ASSERT_EQ(api.SelectPage(last - 1), 1);
+  // A quarter of the page's size at the top left, and turned a quarter to
+  // the left with its lower-left corner at (612, 396).
+  ASSERT_EQ(api.DrawCapturedPage(id, 0, 792, 153, 198), 1);
+  ASSERT_EQ(api.DrawRotatedCapturedPage(id, 612, 396, 153, 198, 90), 1);
+  ASSERT_EQ(api.SaveToFile((dir / "drawn.pdf").string()), 1);
+  EXPECT_EQ(PdfCheck(dir / "drawn.pdf"), "");
+  const GrayImage drawn = RenderGray(dir / "drawn.pdf", last - 1, 72);
+  const GrayImage small = RenderGray(source, 1, 18);
+  ASSERT_EQ(drawn.Width, 612);
+  ASSERT_EQ(small.Width, 153);
+  ASSERT_EQ(small.Height, 198);
+  // The page has text to compare: enough dark pixels.
+  int dark = 0;
+  for (char c : small.Pixels) dark += static_cast<unsigned char>(c) < 200;
+  ASSERT_GT(dark, 1000);
+  // The source at a quarter against each drawing, in blocks of 6 by 6
+  // pixels (turned text is rasterized a little differently), and against
+  // wrong places for scale: an empty area, and the turned drawing read
+  // unturned or mirrored.
+  auto blocks = [&](const std::function<int(int, int)>& drawnAt) {
+    constexpr int kBlock = 6;
+    double total = 0;
+    int count = 0;
+    for (int by = 0; by + kBlock <= small.Height; by += kBlock)
+      for (int bx = 0; bx + kBlock <= small.Width; bx += kBlock) {
+        double a = 0, b = 0;
+        for (int j = 0; j < kBlock; ++j)
+          for (int i = 0; i < kBlock; ++i) {
+            a += small.At(bx + i, by + j);
+            b += drawnAt(bx + i, by + j);
+          }
+        total += std::abs(a - b) / (kBlock * kBlock);
+        ++count;
+      }
+    return total / count;
+  };
+  const double plain = blocks([&](int x, int y) { return drawn.At(x, y); });
+  const double turned = blocks([&](int x, int y) { return drawn.At(414 + y, 395 - x); });
+  const double empty = blocks([&](int x, int y) { return drawn.At(200 + x, 550 + y); });
+  const double unturned = blocks([&](int x, int y) { return drawn.At(414 + x, 243 + y); });
+  const double mirrored =
+      blocks([&](int x, int y) { return drawn.At(414 + y, 395 - (small.Width - 1 - x)); });
+  EXPECT_LT(plain, 1);
+  EXPECT_LT(turned, 4);
+  for (double wrong : {empty, unturned, mirrored}) EXPECT_GT(wrong, 2 * turned);
 }
 
 }  // namespace
