@@ -1,8 +1,9 @@
 // Pages of whole files copied into other documents: the file is merged
 // into a new document, a range list made of the input's last bytes is
-// copied and extracted, and a page is captured and drawn. Page counts must add up,
-// and every document written must load again. Nothing may crash or hang,
-// whatever the file's page tree, links, form and optional content claim.
+// copied and extracted, and a page is captured and drawn. Page counts must
+// add up, and every document written must load again. Nothing may crash or
+// hang, whatever the file's page tree, links, form and optional content
+// claim.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
