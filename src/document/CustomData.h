@@ -50,8 +50,10 @@ enum class FileMetadataResult {
   Encrypted,  // the metadata is encrypted and the empty password does
               // not open the file
 };
-// The file is read as a document but not kept: its metadata is decrypted
-// when the empty password opens it.
+// The catalog's XMP metadata of a file on disk, read with the loader's lazy
+// parsing (only the trailer, catalog and metadata objects are parsed) into
+// a document that is not kept; decrypted when the empty password opens
+// the file.
 FileMetadataResult ReadFileMetadata(const std::string& fileName, Bytes& xmp);
 
 }  // namespace kestrel
