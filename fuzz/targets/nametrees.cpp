@@ -2,7 +2,8 @@
 // "JavaScript" and "Dests" trees key by key, add keys below, among and
 // above the present ones, and check that each added key is found and
 // counted; then the document's scripts, attachments and metadata through
-// the exported functions, and a save that must load again. Nothing may
+// the exported functions. A file that saves to something that loads must
+// still do so after the trees changed. Nothing may
 // crash or hang, whatever the "Kids", "Limits" and "Names" of the file say.
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,12 @@ using namespace kestrel;
 
 // Keys read per tree: enough for real trees, few enough to stay quick.
 constexpr int kMostKeys = 200;
+
+bool Reloads(TPDFDocument& doc) {
+  const Bytes saved = WriteToString(doc);
+  TPDFDocument again;
+  return !saved.empty() && ReadFromText(again, saved);
+}
 
 void Exercise(TPDFDocument& doc, std::string_view treeName) {
   TNameTree tree(CatalogNameTree(doc, treeName, false));
@@ -47,10 +54,9 @@ KESTREL_FUZZ_TARGET(nametrees) {
   const Bytes text(reinterpret_cast<const char*>(data), size);
   TPDFDocument doc;
   if (!ReadFromText(doc, text)) return 0;
+  const bool reloads = Reloads(doc);
   for (const char* tree : {"EmbeddedFiles", "JavaScript", "Dests"}) Exercise(doc, tree);
-  const Bytes saved = WriteToString(doc);
-  TPDFDocument again;
-  if (saved.empty() || !ReadFromText(again, saved)) std::abort();
+  if (reloads && !Reloads(doc)) std::abort();
 
   TKestrel0712 api;
   if (api.LoadFromString(text) != 1) return 0;

@@ -1,9 +1,10 @@
 // Pages of whole files copied into other documents: the file is merged
 // into a new document, a range list made of the input's last bytes is
 // copied and extracted, and a page is captured and drawn. Page counts must
-// add up, and every document written must load again. Nothing may crash or
-// hang, whatever the file's page tree, links, form and optional content
-// claim.
+// add up, the documents the pages went into must save to something that
+// loads, and so must the file itself after the capture when it did before.
+// Nothing may crash or hang, whatever the file's page tree, links, form and
+// optional content claim.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -25,10 +26,14 @@ using namespace kestrel;
 // Pages copied per input, so that a list naming thousands stays quick.
 constexpr std::size_t kMostPages = 64;
 
-void MustReload(TPDFDocument& doc) {
+bool Reloads(TPDFDocument& doc) {
   const Bytes saved = WriteToString(doc);
   TPDFDocument again;
-  if (saved.empty() || !ReadFromText(again, saved)) std::abort();
+  return !saved.empty() && ReadFromText(again, saved);
+}
+
+void MustReload(TPDFDocument& doc) {
+  if (!Reloads(doc)) std::abort();
 }
 
 }  // namespace
@@ -42,6 +47,7 @@ KESTREL_FUZZ_TARGET(pagecopy) {
 
   TPDFDocument source;
   if (!ReadFromText(source, text)) return 0;
+  const bool reloads = Reloads(source);
   const int32_t sourcePages = TPDFPageTree::Of(source).PageCount();
 
   TPDFDocument merged;
@@ -68,6 +74,6 @@ KESTREL_FUZZ_TARGET(pagecopy) {
     captures.Draw(id, 10, 700, 100, 120);
     captures.DrawRotated(id, 300, 100, 100, 120, static_cast<double>(size % 360));
   }
-  MustReload(source);
+  if (reloads) MustReload(source);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/NameTree.h"
 #include "document/PdfDate.h"
+#include "document/Security.h"
 #include "document/TextConvert.h"
 #include "platform/Files.h"
 
@@ -22,6 +23,7 @@ std::string_view BareFileName(std::string_view path) {
 int32_t AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::string_view mimeType) {
   Bytes data;
   int64_t created = 0, modified = 0;
+  if (!TPDFSecurity::Of(doc).Opened()) return 0;
   if (!platform::FileExists(fileName) || !platform::ReadWholeFile(fileName, data)) return 0;
   if (!platform::GetFileTimes(fileName, created, modified)) return 0;
   TPDFStructure& pool = doc.Pool();
@@ -62,7 +64,7 @@ TPDFIndRef* FindEmbeddedFile(TPDFDocument& doc, int32_t id) {
 }
 
 bool AddFileAttachment(TPDFDocument& doc, std::string_view title, int32_t id) {
-  if (title.empty()) return false;
+  if (title.empty() || !TPDFSecurity::Of(doc).Opened()) return false;
   TPDFIndRef* spec = FindEmbeddedFile(doc, id);
   if (!spec) return false;
   TNameTree tree(CatalogNameTree(doc, "EmbeddedFiles", true));

@@ -21,7 +21,8 @@ namespace kestrel {
 class TPDFDocument;
 
 // Embeds the file `fileName`; the identifier of its file specification, or
-// 0 when the file does not exist or cannot be read. The file is not
+// 0 when the file does not exist or cannot be read, or the document is
+// encrypted with a key that is not known. The file is not
 // entered into the "EmbeddedFiles" tree. An empty MIME type writes no
 // "Subtype".
 int32_t AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::string_view mimeType);

@@ -2,6 +2,7 @@
 
 #include "document/Document.h"
 #include "document/NameTree.h"
+#include "document/Security.h"
 #include "document/TextConvert.h"
 
 namespace kestrel {
@@ -60,7 +61,9 @@ bool RewriteScript(TPDFDocument& doc, TPDFDictionary* action, std::string_view s
   return false;
 }
 
-Bytes ScriptOf(TPDFDictionary* action) {
+Bytes ScriptOf(TPDFDocument& doc, TPDFDictionary* action) {
+  // The strings of a document whose key is not known are not its text.
+  if (!TPDFSecurity::Of(doc).Opened()) return {};
   TPDFObject* value = action ? action->GetValue("JS", true) : nullptr;
   if (!value) return {};
   if (const TPDFString* s = value->AsString()) return PdfTextToHost(s->Value());
@@ -70,7 +73,7 @@ Bytes ScriptOf(TPDFDictionary* action) {
 
 bool AddGlobalJavaScript(TPDFDocument& doc, std::string_view packageName,
                          std::string_view script) {
-  if (packageName.empty()) return false;
+  if (packageName.empty() || !TPDFSecurity::Of(doc).Opened()) return false;
   const Bytes key = HostToPdfText(packageName);
   TNameTree tree(CatalogNameTree(doc, "JavaScript", true));
   if (RewriteScript(doc, ActionOf(tree.Find(key)), script)) return true;
@@ -83,7 +86,7 @@ bool AddGlobalJavaScript(TPDFDocument& doc, std::string_view packageName,
 
 Bytes GetGlobalJavaScript(TPDFDocument& doc, std::string_view packageName) {
   TNameTree tree(CatalogNameTree(doc, "JavaScript", false));
-  return ScriptOf(ActionOf(tree.Find(HostToPdfText(packageName))));
+  return ScriptOf(doc, ActionOf(tree.Find(HostToPdfText(packageName))));
 }
 
 int32_t GlobalJavaScriptCount(TPDFDocument& doc) {
@@ -97,7 +100,7 @@ Bytes GlobalJavaScriptPackageName(TPDFDocument& doc, int32_t index) {
 bool SetDocJavaScriptAction(TPDFDocument& doc, std::string_view trigger, std::string_view script) {
   bool known = false;
   for (std::string_view t : kTriggers) known |= t == trigger;
-  if (!known) return false;
+  if (!known || !TPDFSecurity::Of(doc).Opened()) return false;
   TPDFDictionary* catalog = doc.Catalog();
   TPDFDictionary* aa = DictionaryValue(catalog, "AA");
   if (!aa) {
@@ -110,15 +113,17 @@ bool SetDocJavaScriptAction(TPDFDocument& doc, std::string_view trigger, std::st
 
 Bytes GetDocJavaScript(TPDFDocument& doc, std::string_view trigger) {
   TPDFDictionary* aa = DictionaryValue(ExistingCatalog(doc), "AA");
-  return ScriptOf(DictionaryValue(aa, trigger));
+  return ScriptOf(doc, DictionaryValue(aa, trigger));
 }
 
-void SetOpenActionJavaScript(TPDFDocument& doc, std::string_view script) {
+bool SetOpenActionJavaScript(TPDFDocument& doc, std::string_view script) {
+  if (!TPDFSecurity::Of(doc).Opened()) return false;
   doc.Catalog()->SetValueByName("OpenAction", NewJavaScriptAction(doc, script, true));
+  return true;
 }
 
 Bytes GetOpenActionJavaScript(TPDFDocument& doc) {
-  return ScriptOf(DictionaryValue(ExistingCatalog(doc), "OpenAction"));
+  return ScriptOf(doc, DictionaryValue(ExistingCatalog(doc), "OpenAction"));
 }
 
 }  // namespace kestrel

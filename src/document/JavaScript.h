@@ -27,9 +27,13 @@ TPDFDictionary* NewJavaScriptAction(TPDFDocument& doc, std::string_view script, 
 // false, and nothing changes, for anything else.
 bool RewriteScript(TPDFDocument& doc, TPDFDictionary* action, std::string_view script);
 // The script of an action's "JS" (a string, or a stream's decoded data) as
-// host text; empty for anything else.
-Bytes ScriptOf(TPDFDictionary* action);
+// host text; empty for anything else, and in a document whose key is not
+// known.
+Bytes ScriptOf(TPDFDocument& doc, TPDFDictionary* action);
 
+// Scripts are added only to a document that is not encrypted or whose key
+// is known (see TPDFSecurity::Opened); the setters give false otherwise.
+//
 // Named scripts in the catalog's "JavaScript" tree. Adding to a package
 // that exists rewrites its script when its action holds one; otherwise (a
 // new package, or one whose entry holds no script) a new indirect action
@@ -49,7 +53,7 @@ bool SetDocJavaScriptAction(TPDFDocument& doc, std::string_view trigger, std::st
 Bytes GetDocJavaScript(TPDFDocument& doc, std::string_view trigger);
 
 // The catalog's "OpenAction" becomes a direct JavaScript action.
-void SetOpenActionJavaScript(TPDFDocument& doc, std::string_view script);
+bool SetOpenActionJavaScript(TPDFDocument& doc, std::string_view script);
 Bytes GetOpenActionJavaScript(TPDFDocument& doc);
 
 }  // namespace kestrel

@@ -47,8 +47,7 @@ Bytes TKestrel0712::GetDocJavaScript(Bytes TriggerEvent) {
 }
 
 int32_t TKestrel0712::SetOpenActionJavaScript(Bytes JavaScript) {
-  kestrel::SetOpenActionJavaScript(*CurrentDocument, JavaScript);
-  return 1;
+  return kestrel::SetOpenActionJavaScript(*CurrentDocument, JavaScript) ? 1 : 0;
 }
 
 Bytes TKestrel0712::GetOpenActionJavaScript() {

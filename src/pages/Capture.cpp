@@ -6,6 +6,7 @@
 
 #include "Limits.h"
 #include "document/ResourceName.h"
+#include "document/Security.h"
 #include "pages/Merge.h"
 #include "pages/PageTree.h"
 #include "pages/Painter.h"
@@ -86,6 +87,8 @@ int32_t TPDFCaptureList::Capture(int32_t pageNumber, int32_t boxMode) {
   TPDFPageTree& tree = TPDFPageTree::Of(document_);
   const int32_t count = tree.PageCount();
   if (count < 2 || pageNumber < 1 || pageNumber > count) return 0;
+  // The content of a document whose key is not known cannot be read.
+  if (!TPDFSecurity::Of(document_).Opened()) return 0;
   TPDFDictionary* page = tree.FindPage(pageNumber);
   if (!page || !page->IsIndirect) return 0;
 

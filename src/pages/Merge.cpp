@@ -393,7 +393,7 @@ bool CanCopyBetween(TPDFDocument& target, TPDFDocument& source) {
   // are read decrypted, and new objects of an encrypted target are
   // encrypted when it is saved.
   for (TPDFDocument* doc : {&target, &source})
-    if (doc->Encrypted() && !TPDFSecurity::Of(*doc).Handler().CanCrypt()) return false;
+    if (!TPDFSecurity::Of(*doc).Opened()) return false;
   return &target != &source;
 }
 
