@@ -94,6 +94,7 @@ int32_t GlobalJavaScriptCount(TPDFDocument& doc) {
 }
 
 Bytes GlobalJavaScriptPackageName(TPDFDocument& doc, int32_t index) {
+  if (!TPDFSecurity::Of(doc).Opened()) return {};
   return PdfTextToHost(TNameTree(CatalogNameTree(doc, "JavaScript", false)).KeyAt(index));
 }
 

@@ -42,7 +42,8 @@ bool AddGlobalJavaScript(TPDFDocument& doc, std::string_view packageName,
                          std::string_view script);
 Bytes GetGlobalJavaScript(TPDFDocument& doc, std::string_view packageName);
 int32_t GlobalJavaScriptCount(TPDFDocument& doc);
-// The index-th (1-based) package name; empty when out of range.
+// The index-th (1-based) package name; empty when out of range (and in a
+// document whose key is not known, whose names are not its text).
 Bytes GlobalJavaScriptPackageName(TPDFDocument& doc, int32_t index);
 
 // The catalog's additional actions: `trigger` is one of "DC" (before

@@ -119,6 +119,8 @@ TEST_F(ApiPages, EncryptedDocumentsTakePartOnceOpened) {
   EXPECT_EQ(api.PageCount(), before);
   ASSERT_EQ(api.SelectDocument(locked), 1);
   EXPECT_EQ(api.ExtractPageRanges("1"), 0);
+  EXPECT_EQ(api.CapturePage(1), 0);
+  EXPECT_EQ(api.PageCount(), 5);
   ASSERT_NE(api.SetPassword("user"), 0);
   EXPECT_EQ(api.ExtractPageRanges("2"), 1);
   EXPECT_EQ(Widths(), std::vector<int>{102});

@@ -514,7 +514,12 @@ TEST_F(ApiNames, EncryptedDocumentsKeepTheirDataAndShowMetadataOnlyWhenOpened) {
   const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>secret</x:xmpmeta>";
   ASSERT_EQ(api.SetDocumentMetadata(xmp), 1);
   ASSERT_EQ(api.StoreCustomDataFromString("Custom", "before", 0, 2), 1);
+  ASSERT_EQ(api.AddGlobalJavaScript("Setup", "setup();"), 1);
   ASSERT_EQ(api.Encrypt("owner", "user", 1, api.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+  // Scripts and attachments go into an encrypted document whose key is
+  // known: they are encrypted when it is saved.
+  ASSERT_EQ(api.AddGlobalJavaScript("Later", "later();"), 1);
+  ASSERT_EQ(api.EmbedFile("Notes", MakeFile("notes.txt", "encrypted notes").string(), "text/plain"), 1);
   // Nothing is stored into an encrypted document, and saying so.
   EXPECT_EQ(api.StoreCustomDataFromString("Custom", "after", 0, 1), 0);
   EXPECT_EQ(api.StoreCustomDataFromString("Custom", "after", 0, 2), 0);
@@ -527,8 +532,21 @@ TEST_F(ApiNames, EncryptedDocumentsKeepTheirDataAndShowMetadataOnlyWhenOpened) {
   EXPECT_EQ(api.GetDocumentMetadata(), "");
   EXPECT_EQ(api.GetFileMetadata(pdf.string()), "");
   EXPECT_EQ(api.LastErrorCode(), errors::kPassword);
+  // Locked, it shows no scripts and takes none, nor files.
+  EXPECT_EQ(api.GlobalJavaScriptCount(), 2);
+  EXPECT_EQ(api.GlobalJavaScriptPackageName(2), "");
+  EXPECT_EQ(api.GetGlobalJavaScript("Setup"), "");
+  EXPECT_EQ(api.AddGlobalJavaScript("More", "more();"), 0);
+  EXPECT_EQ(api.DocJavaScriptAction("WS", "save();"), 0);
+  EXPECT_EQ(api.SetOpenActionJavaScript("open();"), 0);
+  EXPECT_EQ(api.EmbedFile("More", MakeFile("more.txt", "more").string(), "text/plain"), 0);
   ASSERT_NE(api.SetPassword("user"), 0);
   EXPECT_EQ(api.GetDocumentMetadata(), xmp);
+  EXPECT_EQ(api.GetGlobalJavaScript("Setup"), "setup();");
+  EXPECT_EQ(api.GetGlobalJavaScript("Later"), "later();");
+  const ToolResult notes =
+      RunTool("qpdf --password=user --show-attachment=Notes " + Quoted(pdf));
+  EXPECT_EQ(notes.Output, "encrypted notes");
   // Encrypted with an empty user password, the file's metadata is read
   // decrypted.
   ASSERT_EQ(api.NewDocument() != 0, true);
