@@ -306,6 +306,26 @@ TEST_F(MergeTest, FieldsOfBothDocumentsKeepTheirFonts) {
   for (int i = 1; i < 3; ++i) EXPECT_EQ(Entry(Dict(fields->Item(i)), "DA"), "(/F1_1 10 Tf 0 g)");
 }
 
+TEST_F(MergeTest, CopiedFieldsJoinTheTargetsOwn) {
+  TPDFDocument own;
+  PdfText pdf;
+  pdf.Header()
+      .Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [ 5 0 R ] >> >>")
+      .Object(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] /Annots [ 5 0 R ] >>")
+      .Object(5, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Own) /P 3 0 R /Rect [ 0 0 9 9 ] >>")
+      .XRefTable()
+      .Trailer("/Size 6 /Root 1 0 R")
+      .StartXRef();
+  ASSERT_TRUE(ReadFromText(own, pdf.Text()));
+  ASSERT_TRUE(CopyPages(own, source, {1, 2}, false));
+  TPDFArray* fields = Array(Dict(own.Catalog()->GetValue("AcroForm"))->GetValue("Fields"));
+  ASSERT_NE(fields, nullptr);
+  std::string names;
+  for (TPDFObject* field : fields->Items()) names += Dict(field)->GetText("T") + " ";
+  EXPECT_EQ(names, "Own A B ");
+}
+
 TEST_F(MergeTest, MergingLeavesWhatIsMergedAlready) {
   // Each merge adds the new document's objects and touches nothing before
   // them but the root's "Kids" and "Count".
