@@ -66,8 +66,9 @@ inline constexpr int kMaxNestedObjectLoads = 32;
 // ancestor walk in a file whose links lie, and items are not added below it.
 inline constexpr int kMaxOutlineDepth = 1000;
 
-// Deepest chain of "Kids" a name tree lookup descends through. Real name
-// trees are two or three levels deep; the limit stops a "Kids" loop.
+// Deepest chain of "Kids" a name tree walk or lookup follows below its
+// root. Real name trees are two or three levels deep; the limit ends a
+// "Kids" loop or a hostile chain of nodes.
 inline constexpr int kMaxNameTreeDepth = 64;
 
 // How many steps turning a destination into its array may take: a name
@@ -102,6 +103,11 @@ inline constexpr int kMaxTiffPages = 65536;
 // arc is drawn one curve per quarter turn, so a caller's sweep of 1e300
 // degrees would never end; a hundred full turns is far beyond any drawing.
 inline constexpr double kMaxPathArcSweep = 360.0 * 100;
+
+// Most pages one range list may name (each names a page to copy or a blank
+// page to make), so that a list such as "1-2000000000" cannot make a
+// document of billions of pages. A larger extraction is done in parts.
+inline constexpr int32_t kMaxRangeListPages = 100000;
 
 // The largest text size in points. Sizes beyond it are refused: the
 // content number format cannot write them, and measurements made with them

@@ -360,6 +360,116 @@ class Library:
         finally:
             self._release(keep)
 
+    def AddEmbeddedFile(self, FileName, MIMEType):
+        keep = []
+        try:
+            return self._lib.KestrelAddEmbeddedFile(self.id, self._arg(FileName, keep), self._arg(MIMEType, keep))
+        finally:
+            self._release(keep)
+
+    def AddFileAttachment(self, Title, EmbeddedFileID):
+        keep = []
+        try:
+            return self._lib.KestrelAddFileAttachment(self.id, self._arg(Title, keep), EmbeddedFileID)
+        finally:
+            self._release(keep)
+
+    def EmbedFile(self, Title, FileName, MIMEType):
+        keep = []
+        try:
+            return self._lib.KestrelEmbedFile(self.id, self._arg(Title, keep), self._arg(FileName, keep), self._arg(MIMEType, keep))
+        finally:
+            self._release(keep)
+
+    def AddGlobalJavaScript(self, PackageName, JavaScript):
+        keep = []
+        try:
+            return self._lib.KestrelAddGlobalJavaScript(self.id, self._arg(PackageName, keep), self._arg(JavaScript, keep))
+        finally:
+            self._release(keep)
+
+    def GetGlobalJavaScript(self, PackageName):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetGlobalJavaScript(self.id, self._arg(PackageName, keep)))
+        finally:
+            self._release(keep)
+
+    def GlobalJavaScriptCount(self):
+        return self._lib.KestrelGlobalJavaScriptCount(self.id)
+
+    def GlobalJavaScriptPackageName(self, Index):
+        return self._result(self._lib.KestrelGlobalJavaScriptPackageName(self.id, Index))
+
+    def DocJavaScriptAction(self, TriggerEvent, JavaScript):
+        keep = []
+        try:
+            return self._lib.KestrelDocJavaScriptAction(self.id, self._arg(TriggerEvent, keep), self._arg(JavaScript, keep))
+        finally:
+            self._release(keep)
+
+    def GetDocJavaScript(self, TriggerEvent):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetDocJavaScript(self.id, self._arg(TriggerEvent, keep)))
+        finally:
+            self._release(keep)
+
+    def SetOpenActionJavaScript(self, JavaScript):
+        keep = []
+        try:
+            return self._lib.KestrelSetOpenActionJavaScript(self.id, self._arg(JavaScript, keep))
+        finally:
+            self._release(keep)
+
+    def GetOpenActionJavaScript(self):
+        return self._result(self._lib.KestrelGetOpenActionJavaScript(self.id))
+
+    def StoreCustomDataFromString(self, Key, NewValue, StorageType, Location):
+        keep = []
+        try:
+            return self._lib.KestrelStoreCustomDataFromString(self.id, self._arg(Key, keep), self._arg(NewValue, keep), StorageType, Location)
+        finally:
+            self._release(keep)
+
+    def StoreCustomDataFromFile(self, Key, FileName, StorageType, Location):
+        keep = []
+        try:
+            return self._lib.KestrelStoreCustomDataFromFile(self.id, self._arg(Key, keep), self._arg(FileName, keep), StorageType, Location)
+        finally:
+            self._release(keep)
+
+    def RetrieveCustomDataToString(self, Key, Location):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelRetrieveCustomDataToString(self.id, self._arg(Key, keep), Location))
+        finally:
+            self._release(keep)
+
+    def RetrieveCustomDataToFile(self, Key, FileName, Location):
+        keep = []
+        try:
+            return self._lib.KestrelRetrieveCustomDataToFile(self.id, self._arg(Key, keep), self._arg(FileName, keep), Location)
+        finally:
+            self._release(keep)
+
+    def SetDocumentMetadata(self, XMP):
+        keep = []
+        try:
+            return self._lib.KestrelSetDocumentMetadata(self.id, self._arg(XMP, keep))
+        finally:
+            self._release(keep)
+
+    def GetDocumentMetadata(self):
+        return self._result(self._lib.KestrelGetDocumentMetadata(self.id))
+
+    def GetFileMetadata(self, FileName):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetFileMetadata(self.id, self._arg(FileName, keep)))
+        finally:
+            self._release(keep)
+
     def PageCount(self):
         return self._lib.KestrelPageCount(self.id)
 
@@ -593,6 +703,38 @@ class Library:
 
     def DrawEllipticArc(self, X, Y, Width, Height, StartAngle, EndAngle, Pie, DrawOptions):
         return self._lib.KestrelDrawEllipticArc(self.id, X, Y, Width, Height, StartAngle, EndAngle, Pie, DrawOptions)
+
+    def CapturePage(self, PageNumber):
+        return self._lib.KestrelCapturePage(self.id, PageNumber)
+
+    def CapturePageEx(self, PageNumber, BoxMode):
+        return self._lib.KestrelCapturePageEx(self.id, PageNumber, BoxMode)
+
+    def DrawCapturedPage(self, CaptureID, Left, Top, Width, Height):
+        return self._lib.KestrelDrawCapturedPage(self.id, CaptureID, Left, Top, Width, Height)
+
+    def DrawRotatedCapturedPage(self, CaptureID, Left, Top, Width, Height, Angle):
+        return self._lib.KestrelDrawRotatedCapturedPage(self.id, CaptureID, Left, Top, Width, Height, Angle)
+
+    def MergeDocument(self, DocumentID):
+        return self._lib.KestrelMergeDocument(self.id, DocumentID)
+
+    def CopyPageRanges(self, DocumentID, RangeList):
+        keep = []
+        try:
+            return self._lib.KestrelCopyPageRanges(self.id, DocumentID, self._arg(RangeList, keep))
+        finally:
+            self._release(keep)
+
+    def ExtractPages(self, StartPage, PageCount):
+        return self._lib.KestrelExtractPages(self.id, StartPage, PageCount)
+
+    def ExtractPageRanges(self, RangeList):
+        keep = []
+        try:
+            return self._lib.KestrelExtractPageRanges(self.id, self._arg(RangeList, keep))
+        finally:
+            self._release(keep)
 
     def NewOutline(self, Parent, Title, DestPage, DestPosition):
         keep = []
@@ -1078,6 +1220,42 @@ def _declare(lib):
     lib.KestrelGetEncryptionFingerprint.restype = _c.c_void_p
     lib.KestrelEncryptWithFingerprint.argtypes = [_c.c_int32, _c.c_char_p]
     lib.KestrelEncryptWithFingerprint.restype = _c.c_int32
+    lib.KestrelAddEmbeddedFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelAddEmbeddedFile.restype = _c.c_int32
+    lib.KestrelAddFileAttachment.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddFileAttachment.restype = _c.c_int32
+    lib.KestrelEmbedFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_char_p]
+    lib.KestrelEmbedFile.restype = _c.c_int32
+    lib.KestrelAddGlobalJavaScript.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelAddGlobalJavaScript.restype = _c.c_int32
+    lib.KestrelGetGlobalJavaScript.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetGlobalJavaScript.restype = _c.c_void_p
+    lib.KestrelGlobalJavaScriptCount.argtypes = [_c.c_int32]
+    lib.KestrelGlobalJavaScriptCount.restype = _c.c_int32
+    lib.KestrelGlobalJavaScriptPackageName.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGlobalJavaScriptPackageName.restype = _c.c_void_p
+    lib.KestrelDocJavaScriptAction.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelDocJavaScriptAction.restype = _c.c_int32
+    lib.KestrelGetDocJavaScript.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetDocJavaScript.restype = _c.c_void_p
+    lib.KestrelSetOpenActionJavaScript.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetOpenActionJavaScript.restype = _c.c_int32
+    lib.KestrelGetOpenActionJavaScript.argtypes = [_c.c_int32]
+    lib.KestrelGetOpenActionJavaScript.restype = _c.c_void_p
+    lib.KestrelStoreCustomDataFromString.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_int32, _c.c_int32]
+    lib.KestrelStoreCustomDataFromString.restype = _c.c_int32
+    lib.KestrelStoreCustomDataFromFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_int32, _c.c_int32]
+    lib.KestrelStoreCustomDataFromFile.restype = _c.c_int32
+    lib.KestrelRetrieveCustomDataToString.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelRetrieveCustomDataToString.restype = _c.c_void_p
+    lib.KestrelRetrieveCustomDataToFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_int32]
+    lib.KestrelRetrieveCustomDataToFile.restype = _c.c_int32
+    lib.KestrelSetDocumentMetadata.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetDocumentMetadata.restype = _c.c_int32
+    lib.KestrelGetDocumentMetadata.argtypes = [_c.c_int32]
+    lib.KestrelGetDocumentMetadata.restype = _c.c_void_p
+    lib.KestrelGetFileMetadata.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetFileMetadata.restype = _c.c_void_p
     lib.KestrelPageCount.argtypes = [_c.c_int32]
     lib.KestrelPageCount.restype = _c.c_int32
     lib.KestrelSelectPage.argtypes = [_c.c_int32, _c.c_int32]
@@ -1210,6 +1388,22 @@ def _declare(lib):
     lib.KestrelDrawArc.restype = _c.c_int32
     lib.KestrelDrawEllipticArc.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_int32]
     lib.KestrelDrawEllipticArc.restype = _c.c_int32
+    lib.KestrelCapturePage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelCapturePage.restype = _c.c_int32
+    lib.KestrelCapturePageEx.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelCapturePageEx.restype = _c.c_int32
+    lib.KestrelDrawCapturedPage.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawCapturedPage.restype = _c.c_int32
+    lib.KestrelDrawRotatedCapturedPage.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawRotatedCapturedPage.restype = _c.c_int32
+    lib.KestrelMergeDocument.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelMergeDocument.restype = _c.c_int32
+    lib.KestrelCopyPageRanges.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelCopyPageRanges.restype = _c.c_int32
+    lib.KestrelExtractPages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelExtractPages.restype = _c.c_int32
+    lib.KestrelExtractPageRanges.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelExtractPageRanges.restype = _c.c_int32
     lib.KestrelNewOutline.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p, _c.c_int32, _c.c_double]
     lib.KestrelNewOutline.restype = _c.c_int32
     lib.KestrelNewStaticOutline.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]

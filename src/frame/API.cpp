@@ -13,7 +13,6 @@ namespace kestrel {
 namespace {
 
 constexpr char kLibraryVersion[] = "7.12";
-constexpr char kProducer[] = "KestrelLibrary 7.12 (https://kestrel-pdf.org)";
 
 Bytes WithSeparator(Bytes path) {
   if (path.empty() || path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
@@ -33,14 +32,20 @@ TPDFDocument* TKestrel0712::FindDocument(int32_t id) const {
   return nullptr;
 }
 
-int32_t TKestrel0712::AddNewDocument() {
+std::unique_ptr<TPDFDocument> TKestrel0712::MakeNewDocument() {
   auto doc = std::make_unique<TPDFDocument>();
-  if (doc->Id == 0 || !doc->InitNewDocument()) return 0;
-  doc->SetInfo("Producer", kProducer);
-  doc->SetInfo("Creator", kProducer);
+  if (doc->Id == 0 || !doc->InitNewDocument()) return nullptr;
+  doc->SetInfo("Producer", kDefaultProducer);
+  doc->SetInfo("Creator", kDefaultProducer);
   const Bytes now = doc->NowAsPdfDate();
   doc->SetInfo("CreationDate", now);
   doc->SetInfo("ModDate", now);
+  return doc;
+}
+
+int32_t TKestrel0712::AddNewDocument() {
+  auto doc = MakeNewDocument();
+  if (!doc) return 0;
   const int32_t id = doc->Id;
   DocumentList.push_back(std::move(doc));
   SelectDocument(id);

@@ -338,6 +338,114 @@ KESTREL_API int32_t KESTREL_CALL KestrelEncryptWithFingerprint(int32_t InstanceI
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelAddEmbeddedFile(int32_t InstanceID, const char* FileName, const char* MIMEType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddEmbeddedFile(in.StringArg(FileName), in.StringArg(MIMEType));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddFileAttachment(int32_t InstanceID, const char* Title, int32_t EmbeddedFileID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddFileAttachment(in.StringArg(Title), EmbeddedFileID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEmbedFile(int32_t InstanceID, const char* Title, const char* FileName, const char* MIMEType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EmbedFile(in.StringArg(Title), in.StringArg(FileName), in.StringArg(MIMEType));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddGlobalJavaScript(int32_t InstanceID, const char* PackageName, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddGlobalJavaScript(in.StringArg(PackageName), in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetGlobalJavaScript(int32_t InstanceID, const char* PackageName) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetGlobalJavaScript(in.StringArg(PackageName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGlobalJavaScriptCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GlobalJavaScriptCount();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGlobalJavaScriptPackageName(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GlobalJavaScriptPackageName(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDocJavaScriptAction(int32_t InstanceID, const char* TriggerEvent, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DocJavaScriptAction(in.StringArg(TriggerEvent), in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetDocJavaScript(int32_t InstanceID, const char* TriggerEvent) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetDocJavaScript(in.StringArg(TriggerEvent));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOpenActionJavaScript(int32_t InstanceID, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOpenActionJavaScript(in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetOpenActionJavaScript(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOpenActionJavaScript();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelStoreCustomDataFromString(int32_t InstanceID, const char* Key, const char* NewValue, int32_t StorageType, int32_t Location) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->StoreCustomDataFromString(in.StringArg(Key), in.StringArg(NewValue), StorageType, Location);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelStoreCustomDataFromFile(int32_t InstanceID, const char* Key, const char* FileName, int32_t StorageType, int32_t Location) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->StoreCustomDataFromFile(in.StringArg(Key), in.StringArg(FileName), StorageType, Location);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelRetrieveCustomDataToString(int32_t InstanceID, const char* Key, int32_t Location) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RetrieveCustomDataToString(in.StringArg(Key), Location);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRetrieveCustomDataToFile(int32_t InstanceID, const char* Key, const char* FileName, int32_t Location) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RetrieveCustomDataToFile(in.StringArg(Key), in.StringArg(FileName), Location);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetDocumentMetadata(int32_t InstanceID, const char* XMP) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetDocumentMetadata(in.StringArg(XMP));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetDocumentMetadata(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetDocumentMetadata();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFileMetadata(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFileMetadata(in.StringArg(FileName));
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelPageCount(int32_t InstanceID) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->PageCount();
@@ -731,6 +839,54 @@ KESTREL_API int32_t KESTREL_CALL KestrelDrawArc(int32_t InstanceID, double X, do
 KESTREL_API int32_t KESTREL_CALL KestrelDrawEllipticArc(int32_t InstanceID, double X, double Y, double Width, double Height, double StartAngle, double EndAngle, int32_t Pie, int32_t DrawOptions) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->DrawEllipticArc(X, Y, Width, Height, StartAngle, EndAngle, Pie, DrawOptions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCapturePage(int32_t InstanceID, int32_t PageNumber) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CapturePage(PageNumber);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCapturePageEx(int32_t InstanceID, int32_t PageNumber, int32_t BoxMode) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CapturePageEx(PageNumber, BoxMode);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawCapturedPage(int32_t InstanceID, int32_t CaptureID, double Left, double Top, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawCapturedPage(CaptureID, Left, Top, Width, Height);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedCapturedPage(int32_t InstanceID, int32_t CaptureID, double Left, double Top, double Width, double Height, double Angle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawRotatedCapturedPage(CaptureID, Left, Top, Width, Height, Angle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMergeDocument(int32_t InstanceID, int32_t DocumentID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MergeDocument(DocumentID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCopyPageRanges(int32_t InstanceID, int32_t DocumentID, const char* RangeList) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CopyPageRanges(DocumentID, in.StringArg(RangeList));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelExtractPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ExtractPages(StartPage, PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelExtractPageRanges(int32_t InstanceID, const char* RangeList) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ExtractPageRanges(in.StringArg(RangeList));
   });
 }
 

@@ -96,4 +96,19 @@ bool ReadFileAt(const std::string& path, uint64_t offset, std::size_t size, std:
   return ok;
 }
 
+bool GetFileTimes(const std::string& path, int64_t& created, int64_t& modified) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) == 0) {
+    if (!(sx.stx_mask & STATX_MTIME)) return false;
+    modified = sx.stx_mtime.tv_sec;
+    created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : modified;
+    return true;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  modified = st.st_mtime;
+  created = modified;
+  return true;
+}
+
 }  // namespace kestrel::platform

@@ -134,4 +134,22 @@ bool ReadFileAt(const std::string& path, uint64_t offset, std::size_t size, std:
   return true;
 }
 
+bool GetFileTimes(const std::string& path, int64_t& created, int64_t& modified) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  // FILETIME counts 100 ns ticks from 1 January 1601.
+  constexpr int64_t kTicksPerSecond = 10000000;
+  constexpr int64_t kSecondsTo1970 = 11644473600;
+  auto seconds = [](const FILETIME& t) {
+    const auto ticks =
+        static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    return ticks / kTicksPerSecond - kSecondsTo1970;
+  };
+  modified = seconds(data.ftLastWriteTime);
+  created = (data.ftCreationTime.dwLowDateTime | data.ftCreationTime.dwHighDateTime)
+                ? seconds(data.ftCreationTime)
+                : modified;
+  return true;
+}
+
 }  // namespace kestrel::platform
