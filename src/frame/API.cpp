@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Document.h"
+#include "images/Image.h"
 #include "pages/PageTree.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -62,6 +63,9 @@ int32_t TKestrel0712::SelectDocument(int32_t DocumentID) {
   TPDFDocument* doc = FindDocument(DocumentID);
   if (!doc) return 0;
   CurrentDocument = doc;
+  // Selections inside a document are not remembered across documents: its
+  // first image becomes the selected one.
+  if (TPDFImageList* images = doc->FindState<TPDFImageList>()) images->SelectFirst();
   return 1;
 }
 
