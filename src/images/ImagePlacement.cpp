@@ -144,10 +144,20 @@ bool TPDFImageList::Replace(int32_t oldId, int32_t newId) {
         ref->Generation == oldImage->ObjectGeneration)
       keys.push_back(entry.Key->Value());
   }
+  if (keys.empty()) return false;
+  // The resources may be shared with other pages (a parent's, one object
+  // named by several pages, or one held twice): the page is given its own
+  // copy first, so that only this page shows the new image.
+  TPDFDictionary* ownResources = pool.NewDictionary();
+  ownResources->CopyFrom(resourceDict);
+  TPDFDictionary* ownEntries = pool.NewDictionary();
+  ownEntries->CopyFrom(entries);
+  ownResources->SetValueByName("XObject", ownEntries);
+  page->SetValueByName("Resources", ownResources);
   for (const Bytes& key : keys)
-    entries->SetValueByName(key,
-                            pool.NewReference(newImage->ObjectNumber, newImage->ObjectGeneration));
-  return !keys.empty();
+    ownEntries->SetValueByName(
+        key, pool.NewReference(newImage->ObjectNumber, newImage->ObjectGeneration));
+  return true;
 }
 
 }  // namespace kestrel

@@ -16,6 +16,7 @@
 #include "images/Image.h"
 #include "pages/PageTree.h"
 #include "support/OutsideTools.h"
+#include "support/PdfText.h"
 
 using namespace kestrel;
 using namespace kestrel::testing;
@@ -367,4 +368,51 @@ TEST(ImageReplace, ThePageShowsTheNewImageWhereItShowedTheOld) {
   EXPECT_LT(greyAt(2, 150), 40);   // other pages keep the old, black one
   EXPECT_LT(greyAt(3, 150), 40);
   EXPECT_GT(greyAt(3, 350), 100);
+}
+
+// Pages of a loaded file often share their resources: one object named by
+// several pages, or the resources of their "Pages" node. Swapping the image
+// on one page leaves the others showing the old one.
+TEST(ImageReplace, PagesSharingTheirResourcesKeepTheOldImageElsewhere) {
+  struct Case {
+    const char* what;
+    const char* pages;      // the "Pages" node's extra entries
+    const char* resources;  // each page's "Resources" entry
+  };
+  const Case cases[] = {
+      {"one resource object", "", "/Resources 5 0 R"},
+      {"the parent's resources", "/Resources 5 0 R", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PdfText file;
+    file.Header()
+        .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, std::string("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 ") + c.pages + " >>");
+    for (int page : {3, 4})
+      file.Object(page, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] ") +
+                            c.resources + " >>");
+    file.Object(5, "<< /ProcSet [/PDF /ImageB] >>").XRefTable().Trailer("/Size 6 /Root 1 0 R");
+    file.StartXRef();
+
+    TKestrel0712 api;
+    ASSERT_EQ(api.LoadFromString(file.Text()), 1);
+    const int32_t black =
+        api.AddImageFromString(MakePng(2, 2, 8, 0, {Bytes(2, '\0'), Bytes(2, '\0')}), 1);
+    const int32_t grey =
+        api.AddImageFromString(MakePng(2, 2, 8, 0, {Bytes(2, '\x80'), Bytes(2, '\x80')}), 1);
+    api.SelectImage(black);
+    for (int32_t p : {1, 2}) {
+      ASSERT_EQ(api.SelectPage(p), 1);
+      ASSERT_EQ(api.DrawImage(100, 700, 100, 100), 1);
+    }
+    ASSERT_EQ(api.SelectPage(1), 1);
+    EXPECT_EQ(api.ReplaceImage(black, grey), 1);
+
+    const auto path = OutputPath("kestrel-image-placement", "replaced-shared.pdf").string();
+    ASSERT_EQ(api.SaveToFile(path), 1);
+    EXPECT_EQ(RunPdfCheck(path), "");
+    EXPECT_GT(GreyAt(RenderPage(path, 1, kDpi, false), 150, 650), 100);
+    EXPECT_LT(GreyAt(RenderPage(path, 2, kDpi, false), 150, 650), 40);
+  }
 }
