@@ -265,6 +265,32 @@ KESTREL_API double KESTREL_CALL KestrelGetTextBound(int32_t InstanceID, int32_t 
 KESTREL_API int32_t KESTREL_CALL KestrelSaveStyle(int32_t InstanceID, const char* StyleName);
 KESTREL_API int32_t KESTREL_CALL KestrelApplyStyle(int32_t InstanceID, const char* StyleName);
 KESTREL_API int32_t KESTREL_CALL KestrelRemoveStyle(int32_t InstanceID, const char* StyleName);
+KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFile(int32_t InstanceID, const char* FileName, int32_t ImageIndex);
+KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFileOffset(int32_t InstanceID, const char* FileName, int32_t Offset, int32_t DataLength, int32_t ImageIndex);
+KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromString(int32_t InstanceID, const char* Source, int32_t ImageIndex);
+KESTREL_API int32_t KESTREL_CALL KestrelGetImagePageCount(int32_t InstanceID, const char* FileName);
+KESTREL_API int32_t KESTREL_CALL KestrelImageCount(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetImageID(int32_t InstanceID, int32_t Index);
+KESTREL_API int32_t KESTREL_CALL KestrelSelectImage(int32_t InstanceID, int32_t ImageID);
+KESTREL_API int32_t KESTREL_CALL KestrelSelectedImage(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelImageWidth(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelImageHeight(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelImageType(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelImageHorizontalResolution(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelImageVerticalResolution(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelImageResolutionUnits(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelImageFillColor(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelSaveImageToFile(int32_t InstanceID, const char* FileName);
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageMask(int32_t InstanceID, double FromRed, double FromGreen, double FromBlue, double ToRed, double ToGreen, double ToBlue);
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageMaskCMYK(int32_t InstanceID, double FromCyan, double FromMagenta, double FromYellow, double FromBlack, double ToCyan, double ToMagenta, double ToYellow, double ToBlack);
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageMaskFromImage(int32_t InstanceID, int32_t ImageID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageAsMask(int32_t InstanceID, int32_t MaskType);
+KESTREL_API int32_t KESTREL_CALL KestrelReverseImage(int32_t InstanceID, int32_t Reset);
+KESTREL_API int32_t KESTREL_CALL KestrelReplaceImage(int32_t InstanceID, int32_t OldImageID, int32_t NewImageID);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawImage(int32_t InstanceID, double Left, double Top, double Width, double Height);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawScaledImage(int32_t InstanceID, double Left, double Top, double Scale);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedImage(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle);
+KESTREL_API int32_t KESTREL_CALL KestrelFitImage(int32_t InstanceID, double Left, double Top, double Width, double Height, int32_t HAlign, int32_t VAlign, int32_t Rotate);
 
 #ifdef __cplusplus
 }

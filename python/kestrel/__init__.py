@@ -1095,6 +1095,104 @@ class Library:
         finally:
             self._release(keep)
 
+    def AddImageFromFile(self, FileName, ImageIndex):
+        keep = []
+        try:
+            return self._lib.KestrelAddImageFromFile(self.id, self._arg(FileName, keep), ImageIndex)
+        finally:
+            self._release(keep)
+
+    def AddImageFromFileOffset(self, FileName, Offset, DataLength, ImageIndex):
+        keep = []
+        try:
+            return self._lib.KestrelAddImageFromFileOffset(self.id, self._arg(FileName, keep), Offset, DataLength, ImageIndex)
+        finally:
+            self._release(keep)
+
+    def AddImageFromString(self, Source, ImageIndex):
+        keep = []
+        try:
+            return self._lib.KestrelAddImageFromString(self.id, self._arg(Source, keep), ImageIndex)
+        finally:
+            self._release(keep)
+
+    def GetImagePageCount(self, FileName):
+        keep = []
+        try:
+            return self._lib.KestrelGetImagePageCount(self.id, self._arg(FileName, keep))
+        finally:
+            self._release(keep)
+
+    def ImageCount(self):
+        return self._lib.KestrelImageCount(self.id)
+
+    def GetImageID(self, Index):
+        return self._lib.KestrelGetImageID(self.id, Index)
+
+    def SelectImage(self, ImageID):
+        return self._lib.KestrelSelectImage(self.id, ImageID)
+
+    def SelectedImage(self):
+        return self._lib.KestrelSelectedImage(self.id)
+
+    def ImageWidth(self):
+        return self._lib.KestrelImageWidth(self.id)
+
+    def ImageHeight(self):
+        return self._lib.KestrelImageHeight(self.id)
+
+    def ImageType(self):
+        return self._lib.KestrelImageType(self.id)
+
+    def ImageHorizontalResolution(self):
+        return self._lib.KestrelImageHorizontalResolution(self.id)
+
+    def ImageVerticalResolution(self):
+        return self._lib.KestrelImageVerticalResolution(self.id)
+
+    def ImageResolutionUnits(self):
+        return self._lib.KestrelImageResolutionUnits(self.id)
+
+    def ImageFillColor(self):
+        return self._lib.KestrelImageFillColor(self.id)
+
+    def SaveImageToFile(self, FileName):
+        keep = []
+        try:
+            return self._lib.KestrelSaveImageToFile(self.id, self._arg(FileName, keep))
+        finally:
+            self._release(keep)
+
+    def SetImageMask(self, FromRed, FromGreen, FromBlue, ToRed, ToGreen, ToBlue):
+        return self._lib.KestrelSetImageMask(self.id, FromRed, FromGreen, FromBlue, ToRed, ToGreen, ToBlue)
+
+    def SetImageMaskCMYK(self, FromCyan, FromMagenta, FromYellow, FromBlack, ToCyan, ToMagenta, ToYellow, ToBlack):
+        return self._lib.KestrelSetImageMaskCMYK(self.id, FromCyan, FromMagenta, FromYellow, FromBlack, ToCyan, ToMagenta, ToYellow, ToBlack)
+
+    def SetImageMaskFromImage(self, ImageID):
+        return self._lib.KestrelSetImageMaskFromImage(self.id, ImageID)
+
+    def SetImageAsMask(self, MaskType):
+        return self._lib.KestrelSetImageAsMask(self.id, MaskType)
+
+    def ReverseImage(self, Reset):
+        return self._lib.KestrelReverseImage(self.id, Reset)
+
+    def ReplaceImage(self, OldImageID, NewImageID):
+        return self._lib.KestrelReplaceImage(self.id, OldImageID, NewImageID)
+
+    def DrawImage(self, Left, Top, Width, Height):
+        return self._lib.KestrelDrawImage(self.id, Left, Top, Width, Height)
+
+    def DrawScaledImage(self, Left, Top, Scale):
+        return self._lib.KestrelDrawScaledImage(self.id, Left, Top, Scale)
+
+    def DrawRotatedImage(self, Left, Top, Width, Height, Angle):
+        return self._lib.KestrelDrawRotatedImage(self.id, Left, Top, Width, Height, Angle)
+
+    def FitImage(self, Left, Top, Width, Height, HAlign, VAlign, Rotate):
+        return self._lib.KestrelFitImage(self.id, Left, Top, Width, Height, HAlign, VAlign, Rotate)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -1582,4 +1680,56 @@ def _declare(lib):
     lib.KestrelApplyStyle.restype = _c.c_int32
     lib.KestrelRemoveStyle.argtypes = [_c.c_int32, _c.c_char_p]
     lib.KestrelRemoveStyle.restype = _c.c_int32
+    lib.KestrelAddImageFromFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddImageFromFile.restype = _c.c_int32
+    lib.KestrelAddImageFromFileOffset.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelAddImageFromFileOffset.restype = _c.c_int32
+    lib.KestrelAddImageFromString.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddImageFromString.restype = _c.c_int32
+    lib.KestrelGetImagePageCount.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetImagePageCount.restype = _c.c_int32
+    lib.KestrelImageCount.argtypes = [_c.c_int32]
+    lib.KestrelImageCount.restype = _c.c_int32
+    lib.KestrelGetImageID.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetImageID.restype = _c.c_int32
+    lib.KestrelSelectImage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSelectImage.restype = _c.c_int32
+    lib.KestrelSelectedImage.argtypes = [_c.c_int32]
+    lib.KestrelSelectedImage.restype = _c.c_int32
+    lib.KestrelImageWidth.argtypes = [_c.c_int32]
+    lib.KestrelImageWidth.restype = _c.c_int32
+    lib.KestrelImageHeight.argtypes = [_c.c_int32]
+    lib.KestrelImageHeight.restype = _c.c_int32
+    lib.KestrelImageType.argtypes = [_c.c_int32]
+    lib.KestrelImageType.restype = _c.c_int32
+    lib.KestrelImageHorizontalResolution.argtypes = [_c.c_int32]
+    lib.KestrelImageHorizontalResolution.restype = _c.c_int32
+    lib.KestrelImageVerticalResolution.argtypes = [_c.c_int32]
+    lib.KestrelImageVerticalResolution.restype = _c.c_int32
+    lib.KestrelImageResolutionUnits.argtypes = [_c.c_int32]
+    lib.KestrelImageResolutionUnits.restype = _c.c_int32
+    lib.KestrelImageFillColor.argtypes = [_c.c_int32]
+    lib.KestrelImageFillColor.restype = _c.c_int32
+    lib.KestrelSaveImageToFile.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSaveImageToFile.restype = _c.c_int32
+    lib.KestrelSetImageMask.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetImageMask.restype = _c.c_int32
+    lib.KestrelSetImageMaskCMYK.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetImageMaskCMYK.restype = _c.c_int32
+    lib.KestrelSetImageMaskFromImage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetImageMaskFromImage.restype = _c.c_int32
+    lib.KestrelSetImageAsMask.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetImageAsMask.restype = _c.c_int32
+    lib.KestrelReverseImage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelReverseImage.restype = _c.c_int32
+    lib.KestrelReplaceImage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelReplaceImage.restype = _c.c_int32
+    lib.KestrelDrawImage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawImage.restype = _c.c_int32
+    lib.KestrelDrawScaledImage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawScaledImage.restype = _c.c_int32
+    lib.KestrelDrawRotatedImage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawRotatedImage.restype = _c.c_int32
+    lib.KestrelFitImage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelFitImage.restype = _c.c_int32
     return lib
