@@ -256,7 +256,10 @@ bool TPDFImageList::Reverse(bool reset) {
     // Inverted from now on; this is not counted as a change of an array.
     if (components > 0) {
       std::vector<int32_t> inverting;
-      for (int i = 0; i < components; ++i) inverting.insert(inverting.end(), {1, 0});
+      for (int i = 0; i < components; ++i) {
+        inverting.push_back(1);
+        inverting.push_back(0);
+      }
       dict->SetValueByName("Decode",
                            pool.NewNumberArray(inverting, static_cast<int>(inverting.size()) - 1));
     }
@@ -276,7 +279,10 @@ bool TPDFImageList::Reverse(bool reset) {
     return false;
   }
   std::vector<int32_t> other;
-  for (int i = 0; i < components; ++i) other.insert(other.end(), {first, 1 - first});
+  for (int i = 0; i < components; ++i) {
+    other.push_back(first);
+    other.push_back(1 - first);
+  }
   dict->SetValueByName("Decode", pool.NewNumberArray(other, static_cast<int>(other.size()) - 1));
   return true;
 }
