@@ -10,12 +10,16 @@
 
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 
 #include "document/Document.h"
 #include "objects/Structure.h"
+#include "pages/PageIndex.h"
 
 namespace kestrel {
+
+// A new empty content stream carrying the marker "/LC /Kstl", which says
+// that the library wrote the stream and may append to it.
+TPDFStream* NewContentStream(TPDFStructure& pool);
 
 class TPDFPageTree : public TDocumentState {
  public:
@@ -39,6 +43,11 @@ class TPDFPageTree : public TDocumentState {
   // part; a node whose "Count" covers the page but that does not hold it
   // ends the search with nothing.
   TPDFDictionary* FindPage(int32_t number);
+  // As FindPage, with the path of nodes that leads to the page.
+  bool Locate(int32_t number, TPagePlace& place);
+  // The page tree's index, through which the library's own changes of the
+  // tree's shape go (see PageIndex.h).
+  TPDFPageIndex& Index() { return index_; }
   // Selects page `number`. 1 when that page is now selected, otherwise 0
   // and the previous selection stays.
   int32_t SelectPage(int32_t number);
@@ -47,12 +56,17 @@ class TPDFPageTree : public TDocumentState {
   TPDFDictionary* SelectedPageDictionary();
   // The "Pages" node that held the selected page.
   TPDFDictionary* SelectedParent();
+  // Names the node that now holds the selected page (after it moved).
+  void SetSelectedParent(const TPageNodeRef& parent) { selectedParent_ = parent; }
 
   // Size of the selected page in points, from its "MediaBox" (inherited
   // through "Parent"). When no "MediaBox" exists, the default size is used
   // and written on the page.
   double PageWidth();
   double PageHeight();
+  // Measures the selected page again at the next PageWidth or PageHeight
+  // (after its boxes changed).
+  void ForgetPageSize() { widthValid_ = heightValid_ = false; }
   double DefaultWidth = 612;
   double DefaultHeight = 792;
 
@@ -73,8 +87,9 @@ class TPDFPageTree : public TDocumentState {
   // return and a line feed.
   Bytes ResourceNameList();
 
-  // Forgets the page lookups made so far (after the tree changed shape).
-  void ClearPageCache() { cache_.clear(); }
+  // Forgets the page lookups made so far (after the tree changed shape by
+  // other means than the index).
+  void ClearPageCache() { index_.Clear(); }
 
   // Calls `fn(page, number)` for pages 1, 2, ... in tree order, at most
   // PageCount of them, in one walk. Each "Pages" node is entered once.
@@ -107,46 +122,19 @@ class TPDFPageTree : public TDocumentState {
   std::function<void(TPDFDictionary*)> OnPageSelected;
 
  private:
-  // A page or node named by its indirect object numbers; number 0 stands
-  // for the root node (which may be a direct object).
-  struct NodeRef {
-    int32_t Number = 0;
-    int32_t Generation = 0;
-  };
-  // Where a lookup found a page: the page, the node whose "Kids" held it
-  // and its index there, how deep that node lies, and the highest page
-  // number for which a walk from the root descends into that node.
-  struct CachedPage {
-    NodeRef Page;
-    NodeRef Parent;
-    int Index = 0;
-    int Depth = 0;
-    int64_t Bound = 0;
-  };
-  // A walk in progress: scanning the "Kids" of `Node` from `Start`, with
-  // `Running` pages passed so far.
-  struct WalkState {
-    TPDFDictionary* Node = nullptr;
-    NodeRef Ref;
-    int Start = 0;
-    int Depth = 0;
-    int64_t Running = 0;
-    int64_t Bound = 0;
-  };
+  using NodeRef = TPageNodeRef;
 
   TPDFDictionary* Resolve(const NodeRef& ref);
   // A new page dictionary in the library's form, with an empty content
   // stream, made indirect.
   TPDFDictionary* NewPageDictionary(TPDFDictionary* parent, double width, double height);
-  bool Lookup(int32_t number, CachedPage& found);
-  bool Walk(int32_t number, WalkState state, CachedPage& found);
   void MeasureSelectedPage();
 
   TPDFDocument* document_;
   int32_t selected_ = 0;
   NodeRef selectedPage_;
   NodeRef selectedParent_;
-  std::unordered_map<int32_t, CachedPage> cache_;
+  TPDFPageIndex index_;
   double width_ = 0;
   double height_ = 0;
   bool widthValid_ = false;
