@@ -51,6 +51,7 @@ bool HeaderNames(std::string_view text, const TPDFIndObj& obj) {
 }
 
 bool Write(TPDFDocument& doc, const Sink& sink) {
+  doc.PrepareForSave();
   uint64_t position = 0;
   auto put = [&](std::string_view bytes) {
     position += bytes.size();
