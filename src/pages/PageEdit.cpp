@@ -330,6 +330,7 @@ bool ClonePages(TPDFDocument& doc, int32_t first, int32_t last, int32_t repeat) 
   TPDFObject* kids = root->GetValue("Kids", true);
   const int end = kids && kids->AsArray() ? kids->AsArray()->Count() : 0;
   if (made.empty() || !tree.Index().Insert({{rootRef, 0}}, end, made)) return true;
+  tree.Index().Rebalance({{rootRef, 0}});
   const int64_t firstCopy = static_cast<int64_t>(total) + 1;
   if (firstCopy <= INT32_MAX) tree.SelectPage(static_cast<int32_t>(firstCopy));
   return true;
@@ -358,6 +359,7 @@ int32_t DeletePages(TPDFDocument& doc, int32_t start, int32_t count) {
     if (!tree.Locate(number, place)) continue;
     TPDFDictionary* page = tree.Index().Resolve(place.Page);
     if (!page || !tree.Index().Remove(place)) continue;
+    tree.Index().Rebalance(place.Path);
     deleted.Note(page, place.Page);
   }
   tree.SelectPage(1);
@@ -403,7 +405,12 @@ bool MoveSelectedPage(TPDFDocument& doc, int32_t location) {
     holder = from.Holder().Node;
   }
   SetParent(pool, page, holder);
-  tree.SetSelectedParent(holder);
+  tree.Index().Rebalance(from.Path);
+  tree.Index().Rebalance(at.Path);
+  // The node that holds the page now (a new one when its node was split).
+  const TPDFObject* parent = page->GetValue("Parent");
+  const TPDFIndRef* parentRef = parent ? parent->AsIndRef() : nullptr;
+  tree.SetSelectedParent(parentRef ? TPageNodeRef{parentRef->Number, parentRef->Generation} : holder);
   return true;
 }
 
@@ -413,6 +420,7 @@ bool HideSelectedPage(TPDFDocument& doc) {
   int32_t located = 0;
   TPagePlace place;
   if (!LocateSelected(tree, located, place) || !tree.Index().Remove(place)) return false;
+  tree.Index().Rebalance(place.Path);
   tree.SelectPage(std::max(1, std::min(tree.SelectedPage(), tree.PageCount())));
   return true;
 }

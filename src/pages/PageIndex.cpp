@@ -1,7 +1,6 @@
 #include "pages/PageIndex.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "Limits.h"
 #include "document/Document.h"
@@ -52,31 +51,38 @@ TPDFPageIndex::NodeInfo& TPDFPageIndex::InfoFor(const TPageNodeRef& ref, const T
   return info;
 }
 
+// Only references to dictionaries typed "Pages" or "Page" take a share of
+// the page numbers.
+uint8_t TPDFPageIndex::KindOf(const TPDFObject* item, int64_t& pages) {
+  pages = 0;
+  const TPDFIndRef* ref = item->AsIndRef();
+  if (!ref) return kSkip;
+  LastKidNumber = ref->Number;
+  LastKidGeneration = ref->Generation;
+  TPDFObject* target = document_.ResolveIndirect(ref->Number, ref->Generation);
+  const TPDFDictionary* kid = target ? target->AsDictionary() : nullptr;
+  if (!kid) return kSkip;
+  const Bytes type = kid->TypeName();
+  if (type == "Pages") {
+    pages = PageNodeCount(kid);
+    return kNode;
+  }
+  if (type == "Page") {
+    pages = 1;
+    return kPage;
+  }
+  return kSkip;
+}
+
 int TPDFPageIndex::FirstReaching(NodeInfo& info, TPDFArray* kids, int64_t target) {
   if (!info.Ends.empty() && info.Ends.back() >= target)
     return static_cast<int>(std::lower_bound(info.Ends.begin(), info.Ends.end(), target) -
                             info.Ends.begin());
-  // Read further kids. Only references to dictionaries typed "Pages" or
-  // "Page" take a share of the page numbers.
+  // Read further kids.
   while (static_cast<int>(info.Ends.size()) < kids->Count()) {
     const int i = static_cast<int>(info.Ends.size());
-    uint8_t kind = kSkip;
     int64_t pages = 0;
-    if (const TPDFIndRef* ref = kids->Item(i)->AsIndRef()) {
-      LastKidNumber = ref->Number;
-      LastKidGeneration = ref->Generation;
-      TPDFObject* target = document_.ResolveIndirect(ref->Number, ref->Generation);
-      if (const TPDFDictionary* kid = target ? target->AsDictionary() : nullptr) {
-        const Bytes type = kid->TypeName();
-        if (type == "Pages") {
-          kind = kNode;
-          pages = PageNodeCount(kid);
-        } else if (type == "Page") {
-          kind = kPage;
-          pages = 1;
-        }
-      }
-    }
+    const uint8_t kind = KindOf(kids->Item(i), pages);
     info.Ends.push_back((info.Ends.empty() ? 0 : info.Ends.back()) + pages);
     info.Kinds.push_back(kind);
     if (info.Ends.back() >= target) return i;
@@ -116,20 +122,28 @@ bool TPDFPageIndex::Locate(int32_t number, TPagePlace& place) {
 
 void TPDFPageIndex::ChangeCounts(const std::vector<TPagePlace::Step>& path, int64_t delta) {
   TPDFStructure& pool = document_.Pool();
-  std::unordered_set<uint64_t> changed;
   bool repeated = false;
   for (std::size_t level = path.size(); level-- > 0;) {
     TPDFDictionary* node = Resolve(path[level].Node);
     if (!node) continue;
     // A node met twice on one path (a loop in a damaged tree) counts once,
     // and what was learnt about such a tree is dropped afterwards.
-    if (!changed.insert(Key(path[level].Node)).second) {
+    bool seen = false;
+    for (std::size_t above = level + 1; above < path.size() && !seen; ++above)
+      seen = path[above].Node == path[level].Node;
+    if (seen) {
       repeated = true;
       continue;
     }
     const int64_t before = PageNodeCount(node);
     const int64_t after = std::max<int64_t>(0, before + delta);
-    TPDFDocument::ReplaceValue(node, "Count", pool.NewNumber(static_cast<double>(after)));
+    // A number in place takes the new value (a new entry would cost a new
+    // key object each time).
+    TPDFObject* present = node->GetValue("Count");
+    if (TPDFNumeric* number = present ? present->AsNumeric() : nullptr)
+      number->SetValue(static_cast<double>(after));
+    else
+      TPDFDocument::ReplaceValue(node, "Count", pool.NewNumber(static_cast<double>(after)));
     if (level == 0 || after == before) continue;
     // The node above counted this node's pages in its running counts.
     const TPagePlace::Step& above = path[level - 1];
@@ -208,6 +222,115 @@ bool TPDFPageIndex::Insert(const std::vector<TPagePlace::Step>& path, int index,
   }
   ChangeCounts(path, added);
   return true;
+}
+
+TPDFArray* TPDFPageIndex::SplitKids(const TPageNodeRef& owner, const TPDFArray* kids,
+                                     std::size_t start, std::size_t end,
+                                     std::vector<int64_t>& counts) {
+  TPDFStructure& pool = document_.Pool();
+  TPDFArray* refs = pool.NewEmptyArray();
+  for (std::size_t first = start; first < end; first += static_cast<std::size_t>(GroupSize)) {
+    const std::size_t last = std::min(end, first + static_cast<std::size_t>(GroupSize));
+    TPDFDictionary* group = pool.NewDictionary();
+    TPDFArray* chunk = pool.NewEmptyArray();
+    NodeInfo info;
+    int64_t pages = 0;
+    for (std::size_t i = first; i < last; ++i) {
+      int64_t share = 0;
+      info.Kinds.push_back(KindOf(kids->Item(static_cast<int>(i)), share));
+      info.Ends.push_back(pages += share);
+      chunk->Add(kids->Item(static_cast<int>(i)));
+    }
+    group->SetValueByName("Type", pool.SharedName("Pages"));
+    group->SetValueByName("Parent", pool.NewReference(owner.Number, owner.Generation));
+    group->SetValueByName("Kids", chunk);
+    group->SetValueByName("Count", pool.NewNumber(static_cast<double>(pages)));
+    TPDFIndRef* groupRef = document_.MakeReference(group);
+    // The kids now hang from the group.
+    for (std::size_t i = first; i < last; ++i) {
+      if (info.Kinds[i - first] == kSkip) continue;
+      const TPDFIndRef* kid = kids->Item(static_cast<int>(i))->AsIndRef();
+      if (TPDFDictionary* dict = Resolve({kid->Number, kid->Generation}))
+        TPDFDocument::ReplaceValue(dict, "Parent",
+                                   pool.NewReference(groupRef->Number, groupRef->Generation));
+    }
+    info.Kids = chunk;
+    info.Count = chunk->Count();
+    nodes_[Key({groupRef->Number, groupRef->Generation})] = std::move(info);
+    refs->Add(groupRef);
+    counts.push_back(pages);
+  }
+  return refs;
+}
+
+void TPDFPageIndex::Rebalance(const std::vector<TPagePlace::Step>& path) {
+  if (GroupSize < 2 || path.empty()) return;
+  for (std::size_t a = 0; a < path.size(); ++a)
+    for (std::size_t b = a + 1; b < path.size(); ++b)
+      if (path[a].Node == path[b].Node) return;  // a loop: left as it is
+  TPDFStructure& pool = document_.Pool();
+  for (std::size_t level = path.size(); level-- > 0;) {
+    const TPageNodeRef ref = path[level].Node;
+    TPDFDictionary* node = Resolve(ref);
+    TPDFObject* value = node ? node->GetValue("Kids") : nullptr;
+    TPDFArray* kids = value ? value->AsArray() : nullptr;
+    if (!kids || kids->Count() <= LargestNode || ref.Number == 0) return;
+    const std::size_t count = static_cast<std::size_t>(kids->Count());
+    const int64_t groups = (static_cast<int64_t>(count) + GroupSize - 1) / GroupSize;
+    if (document_.HighestNumber() + groups > limits::kMaxObjectNumber) return;
+    std::vector<int64_t> counts;
+    // Below the root, the node keeps its first kids and new nodes beside it
+    // in its parent take the others, so that the tree stays shallow; the
+    // root (or a node its parent no longer lists) gets new nodes below it.
+    TPDFDictionary* parent = level > 0 ? Resolve(path[level - 1].Node) : nullptr;
+    TPDFObject* parentValue = parent ? parent->GetValue("Kids") : nullptr;
+    TPDFArray* parentKids = parentValue ? parentValue->AsArray() : nullptr;
+    int at = -1;
+    for (int i = 0; parentKids && i < parentKids->Count() && at < 0; ++i) {
+      const TPDFIndRef* kid = parentKids->Item(i)->AsIndRef();
+      if (kid && TPageNodeRef{kid->Number, kid->Generation} == ref) at = i;
+    }
+    if (at < 0) {
+      TPDFArray* below = SplitKids(ref, kids, 0, count, counts);
+      NodeInfo info;
+      int64_t total = 0;
+      for (int64_t pages : counts) {
+        info.Ends.push_back(total += pages);
+        info.Kinds.push_back(kNode);
+      }
+      info.Kids = below;
+      info.Count = below->Count();
+      // The old array lets go of the kids, which the new nodes hold now.
+      TPDFDocument::ReplaceValue(node, "Kids", below);
+      nodes_[Key(ref)] = std::move(info);
+      return;
+    }
+    const TPageNodeRef parentRef = path[level - 1].Node;
+    const std::size_t keep = static_cast<std::size_t>(GroupSize);
+    TPDFArray* siblings = SplitKids(parentRef, kids, keep, count, counts);
+    // The node keeps its first kids.
+    TPDFArray* kept = pool.NewEmptyArray();
+    int64_t keptPages = 0;
+    for (std::size_t i = 0; i < keep; ++i) {
+      int64_t share = 0;
+      KindOf(kids->Item(static_cast<int>(i)), share);
+      keptPages += share;
+      kept->Add(kids->Item(static_cast<int>(i)));
+    }
+    TPDFDocument::ReplaceValue(node, "Kids", kept);
+    TPDFObject* present = node->GetValue("Count");
+    if (TPDFNumeric* number = present ? present->AsNumeric() : nullptr)
+      number->SetValue(static_cast<double>(keptPages));
+    else
+      TPDFDocument::ReplaceValue(node, "Count", pool.NewNumber(static_cast<double>(keptPages)));
+    nodes_.erase(Key(ref));
+    for (int i = 0; i < siblings->Count(); ++i)
+      parentKids->Insert(at + 1 + i, pool.NewReference(siblings->Item(i)->AsIndRef()->Number,
+                                                       siblings->Item(i)->AsIndRef()->Generation));
+    siblings->Release();
+    nodes_.erase(Key(parentRef));
+    // The parent may have grown too large in turn.
+  }
 }
 
 }  // namespace kestrel

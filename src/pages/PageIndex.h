@@ -80,6 +80,19 @@ class TPDFPageIndex {
   bool Insert(const std::vector<TPagePlace::Step>& path, int index,
               const std::vector<TPDFIndRef*>& pages);
 
+  // Nodes the library changes are kept small: Rebalance splits a node whose
+  // "Kids" has grown past LargestNode entries into nodes of GroupSize kids,
+  // placed beside it in its parent (the root gets them below it instead),
+  // like a B-tree; the pages keep their numbers. So taking pages out and
+  // putting pages in never moves long arrays, and the tree stays shallow. A
+  // direct root node, a "Kids" given by reference, a path with a loop or a
+  // document out of object numbers stays as it is.
+  // `path` leads from the root to the node that changed (its indices are
+  // not used); nodes above it that grow too large in turn are split too.
+  void Rebalance(const std::vector<TPagePlace::Step>& path);
+  int LargestNode = 2048;
+  int GroupSize = 256;
+
   // The object and generation number of the last "Kids" reference a lookup
   // examined.
   int32_t LastKidNumber = 0;
@@ -101,7 +114,14 @@ class TPDFPageIndex {
     return (static_cast<uint64_t>(static_cast<uint32_t>(ref.Number)) << 32) |
            static_cast<uint32_t>(ref.Generation);
   }
+  // What kid `item` is, and how many page numbers it takes.
+  uint8_t KindOf(const TPDFObject* item, int64_t& pages);
   NodeInfo& InfoFor(const TPageNodeRef& ref, const TPDFArray* kids);
+  // New "Pages" nodes with parent `owner` holding kids start..end-1 of
+  // `kids` (GroupSize each), the kids' "Parent" pointed at them: an array of
+  // references to them, their page counts added to `counts`.
+  TPDFArray* SplitKids(const TPageNodeRef& owner, const TPDFArray* kids, std::size_t start,
+                       std::size_t end, std::vector<int64_t>& counts);
   NodeInfo* ValidInfo(const TPageNodeRef& ref, const TPDFArray* kids);
   // The first kid whose running count reaches `target`, reading further
   // kids as needed; -1 when none does.

@@ -280,6 +280,7 @@ int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
     refs.push_back(ref);
   }
   if (refs.empty() || !index_.Insert(path, insertAt, refs)) return 0;
+  index_.Rebalance(path);
   SelectPage(position);
   return PageCount();
 }

@@ -369,7 +369,12 @@ TEST(HidePage, TheNextPageOrTheLastIsSelected) {
   EXPECT_EQ(Tags(api), (Tagged{1}));
 }
 
-TEST(PageTreeEdits, RandomEditsAgreeWithAListAndWithFreshLookups) {
+// Random inserts, deletes, moves, hides and copies on the nested tree, with
+// nodes split at the library's sizes and at tiny ones (which splits nodes
+// all the time).
+class PageTreeEdits : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(PageTreeEdits, RandomEditsAgreeWithAListAndWithFreshLookups) {
   std::mt19937 random(20240611);
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -378,6 +383,8 @@ TEST(PageTreeEdits, RandomEditsAgreeWithAListAndWithFreshLookups) {
   ASSERT_EQ(api.LoadFromString(NestedDocument()), 1);
   TPDFDocument& doc = *api.CurrentDocument;
   TPDFPageTree& tree = TPDFPageTree::Of(doc);
+  tree.Index().LargestNode = GetParam().first;
+  tree.Index().GroupSize = GetParam().second;
   Tagged model{1, 2, 3, 4, 5, 6};
   int nextTag = 7;
   for (int step = 0; step < 250; ++step) {
@@ -423,6 +430,31 @@ TEST(PageTreeEdits, RandomEditsAgreeWithAListAndWithFreshLookups) {
   // And the file it makes reads back the same.
   ASSERT_EQ(api.LoadFromString(api.SaveToString()), 1);
   EXPECT_EQ(Tags(api), model);
+}
+INSTANTIATE_TEST_SUITE_P(NodeSizes, PageTreeEdits,
+                         ::testing::Values(std::pair{2048, 256}, std::pair{5, 2}, std::pair{8, 3}));
+
+TEST(PageTreeEdits, LargeNodesAreSplitKeepingEveryPageNumber) {
+  TKestrel0712 api;
+  TPDFDocument& doc = *api.CurrentDocument;
+  ASSERT_EQ(api.NewPages(4999), 5000);
+  // Adding pages split the root into nodes of 256 pages.
+  const TPDFArray* kids = doc.PagesRoot()->GetValue("Kids")->AsArray();
+  EXPECT_EQ(kids->Count(), 20);
+  CheckTreeCounts(doc, doc.PagesRoot());
+  TPDFPageTree& tree = TPDFPageTree::Of(doc);
+  std::vector<TPDFDictionary*> pages;
+  for (int32_t n = 1; n <= 5000; ++n) pages.push_back(tree.FindPage(n));
+  tree.ClearPageCache();
+  for (int32_t n = 1; n <= 5000; n += 7) ASSERT_EQ(tree.FindPage(n), pages[n - 1]) << n;
+  // Pages still go where they are asked to.
+  ASSERT_EQ(api.SelectPage(4000), 1);
+  ASSERT_EQ(api.MovePage(3), 1);
+  EXPECT_EQ(tree.FindPage(3), pages[3999]);
+  EXPECT_EQ(tree.FindPage(4000), pages[3998]);
+  ASSERT_EQ(api.DeletePages(1000, 2000), 3000);
+  EXPECT_EQ(tree.FindPage(1000), pages[2998]);  // one place on, for the moved page
+  CheckTreeCounts(doc, doc.PagesRoot());
 }
 
 }  // namespace
