@@ -3,7 +3,8 @@ JOBS ?= 2
 SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: test release bench fuzz fuzz-run tsan demo deps clean format windows windows-test
+.PHONY: test release install bench fuzz fuzz-run tsan demo deps clean format windows windows-test
+PREFIX ?= /usr/local
 
 deps:
 	@scripts/install-deps test
@@ -47,14 +48,21 @@ tsan: deps
 # writes a PDF under out/ and prints its path.
 demo: deps
 	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
-	@cmake --build build/release -j $(JOBS) --target kestrel-cli
+	@cmake --build build/release -j $(JOBS) --target kestrel
 	@mkdir -p out
-	@build/release/kestrel-cli demo $(CURDIR)/out
+	@build/release/kestrel demo $(CURDIR)/out
 
 # Optimised build of the shared library.
 release: deps
 	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS) --target KestrelDLL0712
+
+# Installs the header, the shared library, the kestrel tool, the pkg-config
+# file, the CMake package and the Python module under PREFIX.
+install: deps
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF >/dev/null
+	@cmake --build build/release -j $(JOBS) --target KestrelDLL0712 kestrel
+	@cmake --install build/release --prefix $(PREFIX)
 
 # Benchmarks: each runs a peer tool on the same input in the same run and prints the ratio.
 bench: deps

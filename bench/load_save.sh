@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Load + save of the largest corpus files by the library (kestrel-cli copy,
+# Load + save of the largest corpus files by the library (kestrel copy,
 # which also selects every page) and by qpdf (qpdf in.pdf out.pdf), side by
 # side in the same run: best wall time of several rounds each, the ratio,
 # and the peak memory of each against the file size.
@@ -7,7 +7,7 @@
 set -euo pipefail
 build=$1 rounds=${2:-5}
 top=$(cd "$(dirname "$0")/.." && pwd)
-cli=$build/kestrel-cli
+cli=$build/kestrel
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Page trees beside qpdf and MuPDF, in the same run: load a file and select
-# every page (kestrel-cli pages) against listing its pages (qpdf
+# every page (kestrel pages) against listing its pages (qpdf
 # --show-npages, mutool pages), on the corpus's large files and on a
 # 100,000-page document the library wrote; and deleting every other page of
-# a 10,000-page document and saving the rest (kestrel-cli thin) against qpdf
+# a 10,000-page document and saving the rest (kestrel thin) against qpdf
 # selecting the odd pages into a new file (qpdf needs minutes for 100,000
 # pages, so that size is timed for kestrel alone). Best wall time of several
 # rounds each; a ratio above 1 means kestrel is faster.
@@ -11,7 +11,7 @@
 set -euo pipefail
 build=$1 rounds=${2:-5}
 top=$(cd "$(dirname "$0")/.." && pwd)
-cli=$build/kestrel-cli
+cli=$build/kestrel
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

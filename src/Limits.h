@@ -49,4 +49,23 @@ inline constexpr int kMaxNumberTreeDepth = 64;
 // label of tens of millions of letters.
 inline constexpr int64_t kMaxPageLabelRepeat = 1000;
 
+// Deepest nesting of outline items (bookmarks) below the outline root that
+// is walked, and the longest "Parent" chain followed from an item. Real
+// outlines are a handful of levels deep; the limit bounds the work of every
+// ancestor walk in a file whose links lie, and items are not added below it.
+inline constexpr int kMaxOutlineDepth = 1000;
+
+// Deepest chain of "Kids" a name tree lookup descends through. Real name
+// trees are two or three levels deep; the limit stops a "Kids" loop.
+inline constexpr int kMaxNameTreeDepth = 64;
+
+// How many steps turning a destination into its array may take: a name
+// found in a name tree, a reference followed, a dictionary's "D" taken.
+// Two or three suffice in real files; the limit stops a loop of them.
+inline constexpr int kMaxDestinationSteps = 16;
+
+// Longest chain of actions linked through "Next" that is searched for a
+// web link or a file to open.
+inline constexpr int kMaxActionChain = 64;
+
 }  // namespace kestrel::limits

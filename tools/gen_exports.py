@@ -9,14 +9,17 @@
 Inputs: src/frame/ExportTable.txt (the table) and src/frame/PublishedNames.txt
 (every name the library will ever export; it fixes the ordinals).
 
-Outputs: the public header, the exported wrappers, and the declarations of
-the API object's methods by family (included in the class TKestrel0712).
+Outputs: the public header, the exported wrappers, the declarations of the
+API object's methods by family (included in the class TKestrel0712), and
+the Python module (tools/gen_python.py).
 Each family of the table names the file under src/frame that holds its
 methods; a method defined anywhere else, or nowhere, is reported.
 """
 import argparse
 import pathlib
 import sys
+
+import gen_python
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TABLE = ROOT / "src/frame/ExportTable.txt"
@@ -253,6 +256,7 @@ def main():
         HEADER: make_header(functions),
         WRAPPERS: make_wrappers(functions),
         METHODS: make_methods(functions, families),
+        gen_python.MODULE: gen_python.make_module(functions),
     }
     stale = []
     for path, text in outputs.items():

@@ -9,6 +9,7 @@
 #include "Limits.h"
 #include "document/Digest.h"
 #include "document/PdfDate.h"
+#include "document/Security.h"
 #include "document/TextConvert.h"
 #include "objects/Parser.h"
 #include "platform/Clock.h"
@@ -67,7 +68,10 @@ class LoadScope {
 // ---------------------------------------------------------------- indirect objects
 
 TPDFObject* TPDFIndObj::GetObject() {
-  if (Loaded) return Obj;
+  if (Loaded) {
+    if (CryptState == kCryptAsStored) Document->MakePlain(*this);
+    return Obj;
+  }
   if (loading_ || Document->loadDepth_ >= limits::kMaxNestedObjectLoads) return nullptr;
   Load();
   return Obj;
@@ -88,7 +92,16 @@ void TPDFIndObj::Load() {
   LoadScope scope(loading_, Document->loadDepth_);
   Loaded = true;
   TPDFStructure& pool = Document->pool_;
-  const Bytes text = RawText();
+  if (!Unloaded) {
+    // Objects of object streams come out of a decrypted container; other
+    // objects as the file stores them.
+    CryptState = kCryptAsStored;
+    if (Compressed) {
+      TPDFSecurity* security = Document->FindState<TPDFSecurity>();
+      CryptState = !security || security->StoredObjectsReadable() ? kCryptPlain : kCryptLocked;
+    }
+  }
+  const Bytes text = CryptState == kCryptLocked ? Bytes() : RawText();
   const ObjectHeader header = ReadObjectHeader(text);
   TPDFObject* result = nullptr;
   if (header.Matches(Number, Generation)) {
@@ -114,6 +127,7 @@ void TPDFIndObj::Load() {
   result->IndirectNumber = Number;
   result->IndirectGeneration = Generation;
   Obj = result;
+  if (CryptState == kCryptAsStored) Document->MakePlain(*this);
 }
 
 Bytes TPDFIndObj::ObjectText() {
@@ -217,7 +231,6 @@ void TPDFDocument::ResetDocument() {
   highest_ = 0;
   Bytes().swap(SourceText);
   Trailer = pool_.NewDictionary();
-  Encryption = {};
   Linearized = false;
   objectStream_ = {};
   // Records of the objects just dropped are of no further use.
@@ -301,6 +314,8 @@ TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* obj) {
   TPDFIndObj* entry = &records_.emplace_back(this, number, 0);
   entry->Obj = obj;
   entry->Loaded = true;
+  // Made in memory: plain (encrypted as it is written when it has to be).
+  entry->CryptState = kCryptPlain;
   obj->IsIndirect = true;
   obj->IndirectNumber = number;
   obj->IndirectGeneration = 0;
@@ -380,6 +395,14 @@ Bytes TextOf(TPDFObject* value) {
 }
 
 }  // namespace
+
+bool TPDFDocument::Encrypted() {
+  return TPDFSecurity::Of(*this).Status() != 0;
+}
+
+void TPDFDocument::MakePlain(TPDFIndObj& entry) {
+  if (TPDFSecurity* security = FindState<TPDFSecurity>()) security->MakePlain(entry);
+}
 
 TPDFDictionary* TPDFDocument::ExistingCatalog() {
   return DictionaryUnder(Trailer, "Root");

@@ -36,6 +36,14 @@ class TDocumentState {
   virtual void BeforeSave() {}
 };
 
+// The forms an indirect object is held in, for the document's encryption
+// (document/Security.h): as the loaded file stores it (encrypted when the
+// file is), plain, or not readable yet (an object of an object stream whose
+// container's key is not known; read again once it is).
+inline constexpr uint8_t kCryptAsStored = 0;
+inline constexpr uint8_t kCryptPlain = 1;
+inline constexpr uint8_t kCryptLocked = 2;
+
 // One indirect object of a document.
 class TPDFIndObj {
  public:
@@ -87,6 +95,7 @@ class TPDFIndObj {
   bool Loaded = false;
   bool Unloaded = false;
   bool Compressed = false;
+  // The form the object is held in (kCrypt... below).
   uint8_t CryptState = 0;
 
  private:
@@ -99,17 +108,6 @@ class TPDFIndObj {
     uint64_t Offset = 0;  // where its latest record starts in the swap file
   };
   std::unique_ptr<SwapState> swap_;
-};
-
-// What the document knows about its encryption. Only the parts that other
-// code already asks about are here; the security handler fills them in.
-struct TPDFEncryptionState {
-  // The trailer has an "Encrypt" entry.
-  bool Present = false;
-  // Version of the supported handler in use; 0 when not encrypted.
-  int32_t Version = 0;
-  // "!" followed by the last accepted password; empty when none was.
-  Bytes RememberedPassword;
 };
 
 class TPDFDocument {
@@ -228,9 +226,9 @@ class TPDFDocument {
   // Flate-compressed.
   bool CompressImages = false;
   bool CompressFonts = false;
-  TPDFEncryptionState Encryption;
-  bool Encrypted() const { return Encryption.Version != 0; }
-  bool PasswordKnown() const { return !Encryption.RememberedPassword.empty(); }
+  // The trailer has an "Encrypt" entry (whether or not its handler is
+  // supported).
+  bool Encrypted();
 
   // Identifiers of PDF objects handed to the host; an object loses its
   // identifier when it is freed.
@@ -257,6 +255,9 @@ class TPDFDocument {
   void IndexEntry(TPDFIndObj* entry);
   // The text of an object inside an object stream.
   Bytes CompressedObjectText(const TPDFIndObj& entry);
+  // Brings a loaded object into plain form when the document is encrypted
+  // and its key is known.
+  void MakePlain(TPDFIndObj& entry);
   // The catalog or nothing, without making one.
   TPDFDictionary* ExistingCatalog();
   TPDFDictionary* ExistingInfo();

@@ -5,6 +5,7 @@
 
 #include "Limits.h"
 #include "document/Document.h"
+#include "document/Security.h"
 #include "document/XRef.h"
 #include "objects/Parser.h"
 
@@ -179,9 +180,7 @@ bool TryOpen(TPDFDocument& doc, Bytes text) {
   return ok;
 }
 
-}  // namespace
-
-bool ReadFromText(TPDFDocument& doc, Bytes text) {
+bool ReadSource(TPDFDocument& doc, Bytes text) {
   // Bytes in front of the header (a mail header, a note) usually do not
   // count in the file's offsets, which were written for the PDF alone. When
   // there are such bytes, the file is read both ways and the reading whose
@@ -194,6 +193,16 @@ bool ReadFromText(TPDFDocument& doc, Bytes text) {
   if (asIs && asIsScore == 16) return true;
   if (TryOpen(doc, std::move(shifted)) && OffsetScore(doc) > asIsScore) return true;
   return TryOpen(doc, std::move(text));
+}
+
+}  // namespace
+
+bool ReadFromText(TPDFDocument& doc, Bytes text) {
+  const bool ok = ReadSource(doc, std::move(text));
+  // Every load tries the empty password, so that files without a user
+  // password open at once.
+  TPDFSecurity::Of(doc).AfterLoad();
+  return ok;
 }
 
 }  // namespace kestrel

@@ -8,6 +8,7 @@
 
 #include "document/Document.h"
 #include "document/Load.h"
+#include "document/Security.h"
 #include "objects/Parser.h"
 #include "platform/OutputFile.h"
 
@@ -50,7 +51,51 @@ bool HeaderNames(std::string_view text, const TPDFIndObj& obj) {
   return ReadObjectHeader(text.substr(0, 64)).Matches(obj.Number, obj.Generation);
 }
 
+// The bytes of an untouched object in the loaded file, up to and with its
+// own "endobj" (and the line end after it): in an updated file the range up
+// to the next object can also hold a superseded older object, which the
+// update meant to drop. Only when another object header follows is the
+// object's end looked for, with its stream data skipped, so that the
+// common case costs one search.
+std::string_view CutAfterOwnEnd(std::string_view bytes) {
+  const ObjectHeader header = ReadObjectHeader(bytes.substr(0, 64));
+  if (header.Word != "obj") return bytes;
+  const std::size_t bodyStart = bytes.size() - header.Body.size();
+  // Another "n g obj" at the start of a line further on?
+  bool another = false;
+  for (std::size_t at = bytes.find(" obj", bodyStart); at != std::string_view::npos;
+       at = bytes.find(" obj", at + 4)) {
+    std::size_t begin = at;
+    int numbers = 0;
+    while (numbers < 2) {
+      std::size_t end = begin;
+      while (end > bodyStart && bytes[end - 1] == ' ') --end;
+      std::size_t digits = end;
+      while (digits > bodyStart && bytes[digits - 1] >= '0' && bytes[digits - 1] <= '9') --digits;
+      if (digits == end) break;
+      begin = digits;
+      ++numbers;
+    }
+    if (numbers == 2 && begin > bodyStart && (bytes[begin - 1] == '\n' || bytes[begin - 1] == '\r')) {
+      another = true;
+      break;
+    }
+  }
+  if (!another) return bytes;
+  const std::string_view body = header.Body;
+  std::size_t from = 0;
+  if (const auto span = LocateStreamBody(body, ReferenceLookup())) from = span->Start + span->Length;
+  const std::size_t end = body.find("endobj", from);
+  if (end == std::string_view::npos) return bytes;
+  std::size_t cut = bodyStart + end + 6;
+  if (cut < bytes.size() && bytes[cut] == '\r') ++cut;
+  if (cut < bytes.size() && bytes[cut] == '\n') ++cut;
+  return bytes.substr(0, cut);
+}
+
 bool Write(TPDFDocument& doc, const Sink& sink) {
+  TPDFSecurity& security = TPDFSecurity::Of(doc);
+  if (!security.CanWrite()) return false;
   doc.PrepareForSave();
   uint64_t position = 0;
   auto put = [&](std::string_view bytes) {
@@ -79,7 +124,11 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
     if (obj.Number <= 0 || obj.Number > highest) continue;
     if (containers.count(obj.Number)) continue;
     std::string_view bytes;
-    if (obj.Loaded) {
+    if (security.NeedsRewrite(obj)) {
+      // Encrypted, or decrypted, on the way out.
+      text = security.TextForWriting(obj);
+      bytes = text;
+    } else if (obj.Loaded) {
       text = obj.ObjectText();
       bytes = text;
     } else if (obj.Compressed) {
@@ -100,6 +149,8 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
       if (!bytes.empty() && !HeaderNames(bytes, obj)) {
         text = obj.ObjectText();
         bytes = text;
+      } else {
+        bytes = CutAfterOwnEnd(bytes);
       }
     } else {
       text = obj.RawText();

@@ -278,6 +278,66 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetTempFile(int32_t InstanceID, const ch
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelEncodePermissions(int32_t InstanceID, int32_t AllowPrint, int32_t AllowCopy, int32_t AllowModify, int32_t AllowAnnotate, int32_t AllowFormFill, int32_t AllowAccessibility, int32_t AllowAssembly, int32_t AllowHighQualityPrint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncodePermissions(AllowPrint, AllowCopy, AllowModify, AllowAnnotate, AllowFormFill, AllowAccessibility, AllowAssembly, AllowHighQualityPrint);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncrypt(int32_t InstanceID, const char* Owner, const char* User, int32_t Strength, int32_t Permissions) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->Encrypt(in.StringArg(Owner), in.StringArg(User), Strength, Permissions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptionStatus(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncryptionStatus();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptionStrength(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncryptionStrength();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptionAlgorithm(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncryptionAlgorithm();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSecurityInfo(int32_t InstanceID, int32_t SecurityItem) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SecurityInfo(SecurityItem);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPassword(int32_t InstanceID, const char* Password) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPassword(in.StringArg(Password));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDecrypt(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->Decrypt();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetEncryptionFingerprint(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetEncryptionFingerprint();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncryptWithFingerprint(int32_t InstanceID, const char* Fingerprint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncryptWithFingerprint(in.StringArg(Fingerprint));
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelPageCount(int32_t InstanceID) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->PageCount();
@@ -473,6 +533,186 @@ KESTREL_API int32_t KESTREL_CALL KestrelMultiplyScale(int32_t InstanceID, double
 KESTREL_API int32_t KESTREL_CALL KestrelSetPrecision(int32_t InstanceID, int32_t NewPrecision) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->SetPrecision(NewPrecision);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewOutline(int32_t InstanceID, int32_t Parent, const char* Title, int32_t DestPage, double DestPosition) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewOutline(Parent, in.StringArg(Title), DestPage, DestPosition);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewStaticOutline(int32_t InstanceID, int32_t Parent, const char* Title) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewStaticOutline(Parent, in.StringArg(Title));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRemoveOutline(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RemoveOutline(OutlineID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMoveOutlineAfter(int32_t InstanceID, int32_t OutlineID, int32_t SiblingID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MoveOutlineAfter(OutlineID, SiblingID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMoveOutlineBefore(int32_t InstanceID, int32_t OutlineID, int32_t SiblingID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MoveOutlineBefore(OutlineID, SiblingID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelOutlineCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->OutlineCount();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetOutlineID(int32_t InstanceID, int32_t OutlineIndex) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOutlineID(OutlineIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFirstOutline(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFirstOutline();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFirstChildOutline(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFirstChildOutline(OutlineID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetNextOutline(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetNextOutline(OutlineID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetPrevOutline(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPrevOutline(OutlineID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetParentOutline(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetParentOutline(OutlineID);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelOutlineTitle(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->OutlineTitle(OutlineID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineTitle(int32_t InstanceID, int32_t OutlineID, const char* Title) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOutlineTitle(OutlineID, in.StringArg(Title));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineColor(int32_t InstanceID, int32_t OutlineID, double Red, double Green, double Blue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOutlineColor(OutlineID, Red, Green, Blue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineStyle(int32_t InstanceID, int32_t OutlineID, int32_t SetItalic, int32_t SetBold) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOutlineStyle(OutlineID, SetItalic, SetBold);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelOpenOutline(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->OpenOutline(OutlineID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCloseOutline(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CloseOutline(OutlineID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineDestination(int32_t InstanceID, int32_t OutlineID, int32_t DestPage, double DestPosition) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOutlineDestination(OutlineID, DestPage, DestPosition);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineDestinationZoom(int32_t InstanceID, int32_t OutlineID, int32_t DestPage, double DestPosition, int32_t Zoom) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOutlineDestinationZoom(OutlineID, DestPage, DestPosition, Zoom);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineJavaScript(int32_t InstanceID, int32_t OutlineID, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOutlineJavaScript(OutlineID, in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineWebLink(int32_t InstanceID, int32_t OutlineID, const char* Link) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOutlineWebLink(OutlineID, in.StringArg(Link));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOutlineOpenFile(int32_t InstanceID, int32_t OutlineID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOutlineOpenFile(OutlineID, in.StringArg(FileName));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetOutlineWebLink(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOutlineWebLink(OutlineID);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetOutlineOpenFile(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOutlineOpenFile(OutlineID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetOutlinePage(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOutlinePage(OutlineID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetOutlineDest(int32_t InstanceID, int32_t OutlineID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOutlineDest(OutlineID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetDestPage(int32_t InstanceID, int32_t DestID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetDestPage(DestID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetDestType(int32_t InstanceID, int32_t DestID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetDestType(DestID);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetDestValue(int32_t InstanceID, int32_t DestID, int32_t ValueKey) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetDestValue(DestID, ValueKey);
   });
 }
 

@@ -40,23 +40,31 @@ bool TPDFPainter::MultiplyScale(double factor) {
 
 void TPDFPainter::SetOrigin(int32_t origin) { origin_ = (origin < 0 || origin > 3) ? 0 : origin; }
 
-double TPDFPainter::XToPoints(double x) {
+double TPDFPainter::XToPoints(double x) { return XToPoints(x, Tree().PageWidth()); }
+
+double TPDFPainter::YToPoints(double y) { return YToPoints(y, Tree().PageHeight()); }
+
+double TPDFPainter::XFromPoints(double points) { return XFromPoints(points, Tree().PageWidth()); }
+
+double TPDFPainter::YFromPoints(double points) { return YFromPoints(points, Tree().PageHeight()); }
+
+double TPDFPainter::XToPoints(double x, double pageWidth) const {
   const double p = LengthToPoints(x);
-  return (origin_ == 2 || origin_ == 3) ? Tree().PageWidth() - p : p;
+  return (origin_ == 2 || origin_ == 3) ? pageWidth - p : p;
 }
 
-double TPDFPainter::YToPoints(double y) {
+double TPDFPainter::YToPoints(double y, double pageHeight) const {
   const double p = LengthToPoints(y);
-  return (origin_ == 1 || origin_ == 2) ? Tree().PageHeight() - p : p;
+  return (origin_ == 1 || origin_ == 2) ? pageHeight - p : p;
 }
 
-double TPDFPainter::XFromPoints(double points) {
-  const double p = (origin_ == 2 || origin_ == 3) ? Tree().PageWidth() - points : points;
+double TPDFPainter::XFromPoints(double points, double pageWidth) const {
+  const double p = (origin_ == 2 || origin_ == 3) ? pageWidth - points : points;
   return LengthFromPoints(p);
 }
 
-double TPDFPainter::YFromPoints(double points) {
-  const double p = (origin_ == 1 || origin_ == 2) ? Tree().PageHeight() - points : points;
+double TPDFPainter::YFromPoints(double points, double pageHeight) const {
+  const double p = (origin_ == 1 || origin_ == 2) ? pageHeight - points : points;
   return LengthFromPoints(p);
 }
 

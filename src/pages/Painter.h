@@ -45,6 +45,13 @@ class TPDFPainter : public TDocumentState {
   double LengthFromPoints(double points) const { return points * unitsFactor_; }
   double XFromPoints(double points);
   double YFromPoints(double points);
+  // The same conversions on a page of the given width or height in points
+  // rather than the selected page's: positions that belong to another page
+  // (the target of a destination) are measured from that page's edges.
+  double XToPoints(double x, double pageWidth) const;
+  double YToPoints(double y, double pageHeight) const;
+  double XFromPoints(double points, double pageWidth) const;
+  double YFromPoints(double points, double pageHeight) const;
 
  private:
   TPDFPageTree& Tree();

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Loads every unencrypted PDF of the shared corpus with the library, selects
-every page and saves it again (kestrel-cli copy), then checks the copy:
+every page and saves it again (kestrel copy), then checks the copy:
 
   * a file that `qpdf --check` accepts must load, report the page count that
     pdfinfo reports, and save to a file that pdfcheck passes, with every
@@ -99,7 +99,7 @@ def check(entry):
     accepted = run(["qpdf", "--check", str(source)]).returncode == 0
     copied = run([cli, "copy", str(source), str(target)])
     if copied.returncode not in (0, 1):
-        return rel, [f"kestrel-cli crashed or misbehaved (status {copied.returncode}): "
+        return rel, [f"kestrel crashed or misbehaved (status {copied.returncode}): "
                      f"{copied.stderr.decode(errors='replace')[-300:]}"]
     if not accepted:
         return rel, []

@@ -8,6 +8,7 @@
 
 #include "Limits.h"
 #include "document/Document.h"
+#include "document/Security.h"
 #include "pages/PageTree.h"
 #include "platform/Files.h"
 
@@ -232,7 +233,7 @@ TEST(Information, NothingChangesOnAnEncryptedDocument) {
   TPDFDocument doc;
   doc.InitNewDocument();
   doc.SetInfo("Title", "before");
-  doc.Encryption.Version = 2;
+  ASSERT_EQ(0, TPDFSecurity::Of(doc).Encrypt("o", "u", 1, EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)));
   doc.SetInfo("Title", "after");
   doc.SetInfo("Author", "someone");
   doc.SetCatalogEntry("Lang", "en", 0);

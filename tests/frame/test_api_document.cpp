@@ -56,7 +56,7 @@ TEST_F(ApiDocument, VersionIsSetOnlyToKnownVersions) {
 
 TEST_F(ApiDocument, EncryptedDocumentRefusesInformation) {
   api.SetInformation(1, "Ann");
-  doc().Encryption.Version = 1;
+  ASSERT_EQ(1, api.Encrypt("owner", "user", 1, api.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)));
   EXPECT_EQ(0, api.SetInformation(1, "Bob"));
   EXPECT_EQ(errors::kInfoEncrypted, api.LastErrorCode());
   EXPECT_EQ("Ann", api.GetInformation(1));
