@@ -17,7 +17,28 @@ inline constexpr int kMaxObjectDepth = 500;
 
 // The largest decoded stream a filter chain may produce (bytes). A decoder
 // that would grow past it stops and keeps what it produced so far.
-inline constexpr std::size_t kMaxDecodedStreamSize = std::size_t{1} << 30;
+//
+// 1 GiB in a 64-bit process. The 32-bit DLL gets 128 MiB: its process has
+// 2 GiB of address space, shared with the host program and with the loaded
+// file (held whole), and a decode holds the chain's input, the output of
+// the step before and the growing output, which while it grows is copied
+// into a buffer twice its size: three to four times the cap at the peak,
+// in a few contiguous blocks. Next to 1 GiB that cannot be found, and a
+// bomb would end in an allocation failure half-way through; 128 MiB keeps
+// the peak near half a gigabyte and still holds a 7000 by 6000 RGB image.
+inline constexpr std::size_t kMaxDecodedStreamSize =
+    sizeof(void*) >= 8 ? std::size_t{1} << 30 : std::size_t{128} << 20;
+
+// Decompression bombs. The decoded size of a whole filter chain is bounded
+// by the size of its input times kMaxDecodeExpansion, but never below
+// kMinDecodeBudget (and never above kMaxDecodedStreamSize). One layer of a
+// real filter never comes near the bound: Flate expands at most 1032 times
+// and LZW at most about 2600 times (a long run of one byte), run-length
+// data 128 times. A bomb nests layers: two Flate layers expand a million
+// times, so 1.8 KB of them would otherwise decode to the full cap.
+inline constexpr std::size_t kMaxDecodeExpansion = 4096;
+// Every stream may decode to this much, however small it is.
+inline constexpr std::size_t kMinDecodeBudget = std::size_t{1} << 20;
 
 // Largest object number the library accepts from a file or assigns.
 inline constexpr int32_t kMaxObjectNumber = 8'388'607;

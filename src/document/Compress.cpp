@@ -1,5 +1,7 @@
 #include "document/Compress.h"
 
+#include "objects/StreamFilters.h"
+
 namespace kestrel {
 
 namespace {
@@ -33,7 +35,10 @@ void CompressContentStream(TPDFStream* stream) {
     if (text == "/FlateDecode" || text == "[ /FlateDecode ]") return;
   }
   if (!FullyDecodable(dict)) return;
-  const Bytes data = stream->DecodedData();
+  // Data cut at the decoding bound (a bomb) is not stored in place of the
+  // stream's own.
+  Bytes data;
+  if (!DecodeWholeStream(*stream, data)) return;
   // The parameters belonged to the old encoding.
   dict->RemoveKey("DecodeParms");
   dict->RemoveKey("DP");

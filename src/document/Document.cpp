@@ -105,14 +105,15 @@ void TPDFIndObj::Load() {
   const ObjectHeader header = ReadObjectHeader(text);
   TPDFObject* result = nullptr;
   if (header.Matches(Number, Generation)) {
-    result = pool.Parse(header.Body);
+    std::size_t dictionaryEnd = 0;
+    result = ParseObjectAt(pool, header.Body, dictionaryEnd);
     if (TPDFDictionary* dict = result ? result->AsDictionary() : nullptr) {
       TPDFDocument* document = Document;
       const ReferenceLookup lookup = [document](int32_t number,
                                                 int32_t generation) -> const TPDFObject* {
         return document->ResolveIndirect(number, generation);
       };
-      if (const auto span = LocateStreamBody(header.Body, *dict, lookup)) {
+      if (const auto span = LocateStreamBody(header.Body, dictionaryEnd, *dict, lookup)) {
         TPDFStream* stream = pool.NewStream(Bytes(span->DataIn(header.Body)));
         stream->SetDictionary(dict);
         // "Length" tells the bytes actually taken, whatever the file said.

@@ -45,6 +45,124 @@ class XRefSlot {
   uint64_t bits_ = 0;
 };
 
+// The cross-reference entries of the objects being written. While the
+// object numbers are dense (the ordinary case: at least half of the numbers
+// up to the highest have an object) there is one slot per number, and the
+// table goes out as one section of them all. When most numbers would be
+// free (a file naming one object 8,388,607, say), only the written objects
+// are kept, and the table goes out as one subsection per run of numbers in
+// use, leaving the free runs out: still a valid table, and the table and
+// the memory stay proportional to the objects instead of their numbers.
+class XRefEntries {
+ public:
+  XRefEntries(int32_t highest, std::size_t objects)
+      : size_(static_cast<std::size_t>(highest) + 1), sparse_(size_ / 2 > objects) {
+    if (sparse_) {
+      written_.reserve(objects);
+    } else {
+      slots_.resize(size_);
+      slots_[0].SetFree(65535);
+    }
+  }
+
+  // The entry count of the table: highest number + 1.
+  std::size_t Size() const { return size_; }
+
+  void Set(int32_t number, uint64_t offset, int32_t generation) {
+    XRefSlot slot;
+    slot.Set(offset, generation);
+    if (sparse_)
+      written_.push_back({number, slot});
+    else
+      slots_[static_cast<std::size_t>(number)] = slot;
+  }
+
+  // Writes "xref", the entries and nothing else through `put`, in pieces.
+  bool WriteTable(const std::function<bool(std::string_view)>& put) {
+    table_.reserve(kPiece + 64);
+    table_ = "xref\n";
+    if (!sparse_) {
+      Subsection(0, slots_.size());
+      for (const XRefSlot& slot : slots_)
+        if (!Entry(slot, put)) return false;
+      return Flush(put);
+    }
+    // The newest object written under a number wins, as with the slots.
+    std::stable_sort(written_.begin(), written_.end(),
+                     [](const Written& a, const Written& b) { return a.Number < b.Number; });
+    std::size_t kept = 0;
+    for (const Written& w : written_) {
+      if (kept > 0 && written_[kept - 1].Number == w.Number)
+        written_[kept - 1] = w;
+      else
+        written_[kept++] = w;
+    }
+    written_.resize(kept);
+    // Entry 0, the head of the free list, joined by a run starting at 1.
+    XRefSlot head;
+    head.SetFree(65535);
+    std::size_t i = 0;
+    std::size_t run = RunLength(0, 1);
+    Subsection(0, run + 1);
+    if (!Entry(head, put)) return false;
+    for (;;) {
+      for (std::size_t end = i + run; i < end; ++i)
+        if (!Entry(written_[i].Slot, put)) return false;
+      if (i >= written_.size()) break;
+      run = RunLength(i, written_[i].Number);
+      Subsection(static_cast<uint64_t>(written_[i].Number), run);
+    }
+    return Flush(put);
+  }
+
+ private:
+  struct Written {
+    int32_t Number;
+    XRefSlot Slot;
+  };
+  static constexpr std::size_t kPiece = 1 << 16;
+
+  // How many written objects from index `from` on carry the numbers
+  // `number`, `number` + 1, ... without a gap.
+  std::size_t RunLength(std::size_t from, int32_t number) const {
+    std::size_t n = 0;
+    while (from + n < written_.size() &&
+           written_[from + n].Number == number + static_cast<int32_t>(n))
+      ++n;
+    return n;
+  }
+
+  void Subsection(uint64_t first, std::size_t count) {
+    table_ += std::to_string(first);
+    table_ += ' ';
+    table_ += std::to_string(count);
+    table_ += '\n';
+  }
+
+  bool Entry(const XRefSlot& slot, const std::function<bool(std::string_view)>& put) {
+    AppendPadded(table_, slot.Offset(), 10);
+    table_ += ' ';
+    AppendPadded(table_, static_cast<uint64_t>(slot.Generation()), 5);
+    table_ += slot.InUse() ? " n \n" : " f \n";
+    if (table_.size() < kPiece) return true;
+    return Flush(put);
+  }
+
+  bool Flush(const std::function<bool(std::string_view)>& put) {
+    const bool ok = table_.empty() || put(table_);
+    table_.clear();
+    return ok;
+  }
+
+  std::size_t size_;
+  bool sparse_;
+  std::vector<XRefSlot> slots_;
+  std::vector<Written> written_;
+  // The table goes out in pieces, so that a file of millions of objects
+  // does not build it whole in memory first.
+  Bytes table_;
+};
+
 // True when `text` starts with this object's own "n g obj" header, so that
 // its bytes can be copied as they are.
 bool HeaderNames(std::string_view text, const TPDFIndObj& obj) {
@@ -93,6 +211,16 @@ std::string_view CutAfterOwnEnd(std::string_view bytes) {
   return bytes.substr(0, cut);
 }
 
+// Makes the trailer's "Size" the number of entries of the table written.
+void SetTrailerSize(TPDFDocument& doc, std::size_t size) {
+  const double value = static_cast<double>(size);
+  TPDFObject* present = doc.Trailer->GetValue("Size");
+  if (TPDFNumeric* number = present ? present->AsNumeric() : nullptr)
+    number->SetValue(value);
+  else
+    TPDFDocument::ReplaceValue(doc.Trailer, "Size", doc.Pool().NewNumber(value));
+}
+
 bool Write(TPDFDocument& doc, const Sink& sink) {
   TPDFSecurity& security = TPDFSecurity::Of(doc);
   if (!security.CanWrite()) return false;
@@ -114,8 +242,7 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
 
   const int32_t highest = std::max(doc.HighestNumber(), 0);
   // Every number starts free; numbers that get an object become in use.
-  std::vector<XRefSlot> slots(static_cast<std::size_t>(highest) + 1);
-  slots[0].SetFree(65535);
+  XRefEntries entries(highest, doc.IndirectObjects().size());
 
   const std::string_view source = doc.SourceText;
   Bytes text;
@@ -157,36 +284,21 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
       bytes = text;
     }
     if (bytes.empty()) continue;  // stays free
-    slots[static_cast<std::size_t>(obj.Number)].Set(position, std::clamp(obj.Generation, 0, 65535));
+    entries.Set(obj.Number, position, std::clamp(obj.Generation, 0, 65535));
     if (!put(bytes)) return false;
     if (bytes.back() != '\n' && bytes.back() != '\r' && !put("\n")) return false;
   }
 
   const uint64_t xref = position;
-  // The table goes out in pieces, so that a file of millions of objects
-  // does not build it whole in memory first.
-  constexpr std::size_t kPiece = 1 << 16;
-  Bytes table;
-  table.reserve(kPiece + 64);
-  table += "xref\n0 ";
-  table += std::to_string(slots.size());
-  table += '\n';
-  for (const XRefSlot& slot : slots) {
-    AppendPadded(table, slot.Offset(), 10);
-    table += ' ';
-    AppendPadded(table, static_cast<uint64_t>(slot.Generation()), 5);
-    table += slot.InUse() ? " n \n" : " f \n";
-    if (table.size() >= kPiece) {
-      if (!put(table)) return false;
-      table.clear();
-    }
-  }
-  table += "trailer\n";
-  doc.Trailer->SerializeTo(table);
-  table += "startxref\n";
-  table += std::to_string(xref);
-  table += "\n%%EOF\n";
-  return put(table);
+  if (!entries.WriteTable(put)) return false;
+  // "Size" tells the entries of this table, whatever the loaded file said.
+  SetTrailerSize(doc, entries.Size());
+  Bytes tail = "trailer\n";
+  doc.Trailer->SerializeTo(tail);
+  tail += "startxref\n";
+  tail += std::to_string(xref);
+  tail += "\n%%EOF\n";
+  return put(tail);
 }
 
 }  // namespace
@@ -203,10 +315,15 @@ Bytes WriteToString(TPDFDocument& doc) {
 }
 
 bool WriteToFile(TPDFDocument& doc, const std::string& fileName) {
+  // The file is written beside the target and takes its place only when
+  // all of it was written: a save that fails leaves the old file alone.
   platform::OutputFile file;
   if (!file.Create(fileName)) return false;
-  const bool ok = Write(doc, [&](std::string_view bytes) { return file.Write(bytes); });
-  return file.Close() && ok;
+  if (!Write(doc, [&](std::string_view bytes) { return file.Write(bytes); })) {
+    file.Discard();
+    return false;
+  }
+  return file.Commit();
 }
 
 bool SaveAndReload(TPDFDocument& doc) {

@@ -12,8 +12,10 @@ class TPDFDocument;
 
 // Writes into memory; empty when writing failed.
 Bytes WriteToString(TPDFDocument& doc);
-// Creates (or overwrites) the file and writes into it; false when the file
-// cannot be created or writing failed.
+// Writes the file: into a new file in the same folder, which then replaces
+// `fileName` (an existing file is overwritten). False when the file cannot
+// be created or writing failed; an existing file is then left as it was and
+// nothing else is left behind.
 bool WriteToFile(TPDFDocument& doc, const std::string& fileName);
 
 // Writes the whole document to memory and loads it again from there, so

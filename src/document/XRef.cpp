@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Limits.h"
+#include "objects/Parser.h"
 
 namespace kestrel {
 
@@ -136,10 +137,11 @@ bool TPDFXRefReader::ReadTable(std::size_t at, int nesting, int64_t& next) {
       const int64_t offset = DigitsValue(source_.substr(pos, 10));
       const int64_t generation = DigitsValue(source_.substr(pos + 11, 5));
       const char type = source_[pos + 17];
-      const int64_t number = first + i;
-      if (number <= limits::kMaxObjectNumber && OnEntry) {
+      // Numbers past the largest object number are read over, not reported;
+      // `first` may be as large as 19 digits make it.
+      if (first <= limits::kMaxObjectNumber && i <= limits::kMaxObjectNumber - first && OnEntry) {
         const char kind = type == 'n' ? 'n' : type == 'f' ? 'f' : ' ';
-        OnEntry(static_cast<int32_t>(number), offset, kind,
+        OnEntry(static_cast<int32_t>(first + i), offset, kind,
                 static_cast<int32_t>(std::min<int64_t>(generation, 65535)));
       }
       pos += 18;
@@ -169,11 +171,15 @@ bool TPDFXRefReader::ReadTable(std::size_t at, int nesting, int64_t& next) {
 
 bool TPDFXRefReader::ReadStream(std::size_t at, int64_t& next) {
   const std::string_view window = source_.substr(std::min(at, source_.size()), kStreamDictWindow);
-  const std::size_t keyword = window.find("stream");
-  if (keyword == std::string_view::npos) return false;
   TPDFStructure pool;
-  TPDFDictionary* dict = ParseDictionary(pool, window.substr(0, keyword));
+  std::size_t dictionaryEnd = 0;
+  TPDFObject* parsed = ParseObjectAt(pool, window, dictionaryEnd);
+  TPDFDictionary* dict = parsed ? parsed->AsDictionary() : nullptr;
   if (!dict || dict->TypeName() != "XRef") return false;
+  // The keyword behind the dictionary: its names and strings may hold the
+  // letters too.
+  const std::size_t keyword = window.find("stream", dictionaryEnd);
+  if (keyword == std::string_view::npos) return false;
   const int64_t size = DirectNumber(dict, "Size");
   if (size < 0) return false;
 
@@ -191,9 +197,12 @@ bool TPDFXRefReader::ReadStream(std::size_t at, int64_t& next) {
   std::vector<std::pair<int64_t, int64_t>> ranges;
   const TPDFObject* indexObj = dict->GetValue("Index");
   if (const TPDFArray* index = indexObj ? indexObj->AsArray() : nullptr) {
+    // Numbers of any size are held below 2^62 (far above any object
+    // number), so that converting them and adding to them stays defined.
     auto number = [&](int i) -> int64_t {
       const TPDFNumeric* n = index->Item(i)->AsNumeric();
-      return n && std::isfinite(n->Value()) ? static_cast<int64_t>(std::max(0.0, n->Value())) : 0;
+      if (!n || !std::isfinite(n->Value())) return 0;
+      return static_cast<int64_t>(std::clamp(n->Value(), 0.0, 0x1p62));
     };
     for (int i = 0; i + 1 < index->Count(); i += 2) ranges.emplace_back(number(i), number(i + 1));
   } else {
@@ -229,7 +238,7 @@ bool TPDFXRefReader::ReadStream(std::size_t at, int64_t& next) {
         const uint64_t type = widths[0] ? field(offset, widths[0]) : 1;
         const uint64_t f2 = field(offset + widths[0], widths[1]);
         const uint64_t f3 = field(offset + widths[0] + widths[1], widths[2]);
-        const int64_t number = first + i;
+        const int64_t number = first + i;  // both below 2^62
         if (number > limits::kMaxObjectNumber || !OnEntry) continue;
         const int64_t second = static_cast<int64_t>(std::min<uint64_t>(f2, INT64_MAX));
         const int32_t third = static_cast<int32_t>(std::min<uint64_t>(f3, INT32_MAX));

@@ -4,6 +4,7 @@
 #include "document/PdfDate.h"
 #include "document/Save.h"
 #include "frame/API.h"
+#include "objects/StreamFilters.h"
 #include "pages/PageTree.h"
 #include "platform/Files.h"
 

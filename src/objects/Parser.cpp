@@ -44,6 +44,9 @@ class Reader {
     return ReadObject(0);
   }
 
+  // Where reading stopped: right behind the last byte the parse used.
+  std::size_t Position() const { return pos_; }
+
  private:
   enum class Start { Nothing, Dictionary, Array, True, False, Null, Number, Literal, Hex, Name };
 
@@ -501,9 +504,17 @@ double NumberTokenValue(std::string_view token) {
 }
 
 TPDFObject* TPDFStructure::Parse(std::string_view text) {
+  std::size_t end = 0;
+  return ParseObjectAt(*this, text, end);
+}
+
+TPDFObject* ParseObjectAt(TPDFStructure& pool, std::string_view text, std::size_t& end) {
+  end = 0;
   if (text.empty()) return nullptr;
-  Reader reader(*this, text);
-  return reader.ReadTop();
+  Reader reader(pool, text);
+  TPDFObject* obj = reader.ReadTop();
+  end = reader.Position();
+  return obj;
 }
 
 ObjectHeader ReadObjectHeader(std::string_view text) {
@@ -537,10 +548,14 @@ ObjectHeader ReadObjectHeader(std::string_view text) {
   return header;
 }
 
-std::optional<StreamBodySpan> LocateStreamBody(std::string_view body, const TPDFDictionary& dict,
+std::optional<StreamBodySpan> LocateStreamBody(std::string_view body, std::size_t dictionaryEnd,
+                                               const TPDFDictionary& dict,
                                                const ReferenceLookup& lookup) {
-  const std::size_t keyword = body.find("stream");
-  if (keyword == std::string_view::npos || body.find("endstream") == std::string_view::npos)
+  // The keyword is looked for behind the dictionary only: a name or string
+  // inside it may hold the letters too ("/application#2Foctet-stream").
+  const std::size_t keyword = body.find("stream", std::min(dictionaryEnd, body.size()));
+  if (keyword == std::string_view::npos ||
+      body.find("endstream", keyword) == std::string_view::npos)
     return std::nullopt;
   std::size_t start = keyword + 6;
   if (start >= body.size()) return std::nullopt;
@@ -570,9 +585,10 @@ std::optional<StreamBodySpan> LocateStreamBody(std::string_view body, const TPDF
 std::optional<StreamBodySpan> LocateStreamBody(std::string_view body,
                                                const ReferenceLookup& lookup) {
   TPDFStructure scratch;
-  const TPDFObject* parsed = scratch.Parse(body);
+  std::size_t end = 0;
+  const TPDFObject* parsed = ParseObjectAt(scratch, body, end);
   if (!parsed || !parsed->Is(ObjKind::Dictionary)) return std::nullopt;
-  return LocateStreamBody(body, *parsed->AsDictionary(), lookup);
+  return LocateStreamBody(body, end, *parsed->AsDictionary(), lookup);
 }
 
 Bytes HexTextToBytes(std::string_view text) {

@@ -67,14 +67,22 @@ struct StreamBodySpan {
 // reference); nullptr when there is no such object.
 using ReferenceLookup = std::function<const TPDFObject*(int32_t number, int32_t generation)>;
 
+// Reads one object from the start of `text` into `pool`, as
+// TPDFStructure::Parse does, and sets `end` to the position right behind the
+// last byte the reading used (for a dictionary: behind its ">>").
+TPDFObject* ParseObjectAt(TPDFStructure& pool, std::string_view text, std::size_t& end);
+
 // Locates the data of a stream whose dictionary `dict` was parsed from
-// `body`. Needs a "stream" and an "endstream" in the body; the byte behind
-// the first "stream" must be a line feed (data starts behind it) or a
-// carriage return (data starts behind it and behind a line feed that follows
-// it). "Length" must be a number, or a reference that `lookup` turns into a
-// number; its value is rounded to an integer and the data cut at the end of
-// the body. std::nullopt when the object is not a stream.
-std::optional<StreamBodySpan> LocateStreamBody(std::string_view body, const TPDFDictionary& dict,
+// `body` and ended at `dictionaryEnd`. Needs a "stream" behind the end of
+// the dictionary and an "endstream" behind that (the letters inside the
+// dictionary, in a name or a string, do not count); the byte behind that
+// "stream" must be a line feed (data starts behind it) or a carriage return
+// (data starts behind it and behind a line feed that follows it). "Length"
+// must be a number, or a reference that `lookup` turns into a number; its
+// value is rounded to an integer and the data cut at the end of the body.
+// std::nullopt when the object is not a stream.
+std::optional<StreamBodySpan> LocateStreamBody(std::string_view body, std::size_t dictionaryEnd,
+                                               const TPDFDictionary& dict,
                                                const ReferenceLookup& lookup);
 // The same, parsing the body itself (in a pool of its own) to find the
 // dictionary; not a stream when the body does not hold a dictionary.

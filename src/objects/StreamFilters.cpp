@@ -1,7 +1,9 @@
 #include "objects/StreamFilters.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "Limits.h"
 #include "objects/Ascii85.h"
 #include "objects/Flate.h"
 #include "objects/LZW.h"
@@ -18,29 +20,35 @@ const TPDFDictionary* AsParms(TPDFObject* item) {
 }
 
 // Runs `data` through one filter step; a name the set does not decode
-// leaves the data as it is.
-void ApplyFilter(const FilterStep& step, FilterSet set, Bytes& data) {
+// leaves the data as it is. No output grows past `budget` bytes; true when
+// the decoder stopped there.
+bool ApplyFilter(const FilterStep& step, FilterSet set, std::size_t budget, Bytes& data) {
   const Bytes& name = step.Name;
   const TPDFDictionary* parms = step.Parms;
   if (name == "FlateDecode" || name == "Fl") {
-    if (parms) {
-      data = FlateDecodeWithPredictor(
-          data, parms->GetInteger("Predictor", 1), parms->GetInteger("Colors", 1),
-          parms->GetInteger("BitsPerComponent", 8), parms->GetInteger("Columns", 1));
-    } else {
-      data = FlateDecode(data);
-    }
-  } else if (name == "ASCII85Decode" || name == "A85") {
-    data = ASCII85Decode(data);
+    data = FlateDecode(data, budget);
+    const bool capped = data.size() >= budget;
+    if (parms)
+      data = UndoPredictor(std::move(data), parms->GetInteger("Predictor", 1),
+                           parms->GetInteger("Colors", 1),
+                           parms->GetInteger("BitsPerComponent", 8),
+                           parms->GetInteger("Columns", 1));
+    return capped;
+  }
+  if (name == "ASCII85Decode" || name == "A85") {
+    data = ASCII85Decode(data, budget);
   } else if (name == "LZWDecode") {
     // Early change unless the parameters say "EarlyChange" is something else than 1.
     const bool early = !parms || parms->GetInteger("EarlyChange", 1) == 1;
-    data = LZWDecode(data, early);
+    data = LZWDecode(data, early, budget);
   } else if (set == FilterSet::Image && name == "RunLengthDecode") {
-    data = RunLengthDecode(data);
+    data = RunLengthDecode(data, budget);
   } else if (set == FilterSet::Image && name == "ASCIIHexDecode") {
-    data = ASCIIHexDecode(data);
+    data = ASCIIHexDecode(data, budget);
+  } else {
+    return false;
   }
+  return data.size() >= budget;
 }
 
 }  // namespace
@@ -71,23 +79,41 @@ std::vector<FilterStep> StreamFilterList(const TPDFDictionary* dict) {
   return steps;
 }
 
+std::size_t DecodeBudget(std::size_t inputSize) {
+  constexpr std::size_t cap = limits::kMaxDecodedStreamSize;
+  if (inputSize >= cap / limits::kMaxDecodeExpansion) return cap;
+  return std::clamp(inputSize * limits::kMaxDecodeExpansion, limits::kMinDecodeBudget, cap);
+}
+
 FilterChainResult DecodeFilterChain(std::string_view data, const std::vector<FilterStep>& steps,
                                     FilterSet set) {
   FilterChainResult result;
   result.Data.assign(data);
+  // One budget for the whole chain, from the size of what enters it: each
+  // step's output is held to it, so that nested layers cannot multiply
+  // their expansions.
+  const std::size_t budget = DecodeBudget(data.size());
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Bytes& name = steps[i].Name;
     if (set == FilterSet::Image && (name == "DCTDecode" || name == "CCITTFaxDecode")) {
       result.EndedAt = static_cast<int>(i);
       break;
     }
-    ApplyFilter(steps[i], set, result.Data);
+    // A step cut at the budget still hands what it made to the next one.
+    if (ApplyFilter(steps[i], set, budget, result.Data)) result.Capped = true;
   }
   return result;
 }
 
 Bytes TPDFStream::DecodedData() const {
   return DecodeFilterChain(data_, StreamFilterList(dictionary_), FilterSet::Stream).Data;
+}
+
+bool DecodeWholeStream(const TPDFStream& stream, Bytes& out) {
+  FilterChainResult result =
+      DecodeFilterChain(stream.RawData(), StreamFilterList(stream.Dictionary()), FilterSet::Stream);
+  out = std::move(result.Data);
+  return !result.Capped;
 }
 
 }  // namespace kestrel

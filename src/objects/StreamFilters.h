@@ -37,9 +37,22 @@ struct FilterChainResult {
   // Index of the step that ended the chain (DCT or CCITT data), -1 when all
   // steps ran.
   int EndedAt = -1;
+  // A step's output reached the chain's budget (DecodeBudget) and was cut
+  // there: Data is not the whole decoded data.
+  bool Capped = false;
 };
+
+// The most bytes a filter chain over `inputSize` bytes may produce, at any
+// of its steps: the input times limits::kMaxDecodeExpansion, at least
+// limits::kMinDecodeBudget and at most limits::kMaxDecodedStreamSize.
+std::size_t DecodeBudget(std::size_t inputSize);
 
 FilterChainResult DecodeFilterChain(std::string_view data, const std::vector<FilterStep>& steps,
                                     FilterSet set);
+
+// The stream's decoded data (as TPDFStream::DecodedData) into `out`; false
+// when it was cut at the chain's budget, so that `out` is not the whole data
+// and must not be stored in place of the encoded data.
+bool DecodeWholeStream(const TPDFStream& stream, Bytes& out);
 
 }  // namespace kestrel

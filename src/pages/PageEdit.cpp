@@ -307,6 +307,7 @@ bool LocateSelected(TPDFPageTree& tree, int32_t& number, TPagePlace& place) {
 
 bool ClonePages(TPDFDocument& doc, int32_t first, int32_t last, int32_t repeat) {
   TPDFPageTree& tree = TPDFPageTree::Of(doc);
+  tree.SettleRootCount();
   const int32_t total = tree.PageCount();
   if (first < 1 || first > last || last > total) return false;
   if (repeat < 1) return true;
@@ -338,6 +339,7 @@ bool ClonePages(TPDFDocument& doc, int32_t first, int32_t last, int32_t repeat) 
 
 int32_t DeletePages(TPDFDocument& doc, int32_t start, int32_t count) {
   TPDFPageTree& tree = TPDFPageTree::Of(doc);
+  tree.SettleRootCount();
   const int32_t total = tree.PageCount();
   if (start < 1 || start > total) return 0;
   int64_t n = std::clamp<int64_t>(count, 1, static_cast<int64_t>(total) - start + 1);
@@ -376,6 +378,7 @@ void FinishDeletedPages(TPDFDocument& doc) { TPDFDeletedPages::Of(doc).Finish();
 
 bool MoveSelectedPage(TPDFDocument& doc, int32_t location) {
   TPDFPageTree& tree = TPDFPageTree::Of(doc);
+  tree.SettleRootCount();
   const int32_t total = tree.PageCount();
   if (location == tree.SelectedPage() || location < 1 || location > total) return false;
   int32_t selected = 0;
@@ -416,6 +419,7 @@ bool MoveSelectedPage(TPDFDocument& doc, int32_t location) {
 
 bool HideSelectedPage(TPDFDocument& doc) {
   TPDFPageTree& tree = TPDFPageTree::Of(doc);
+  tree.SettleRootCount();
   if (tree.PageCount() < 2) return false;
   int32_t located = 0;
   TPagePlace place;

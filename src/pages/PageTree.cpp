@@ -46,6 +46,7 @@ TPDFPageTree::TPDFPageTree(TPDFDocument& document) : document_(&document), index
 
 void TPDFPageTree::Build() {
   index_.Clear();
+  leaves_ = {};
   selected_ = 0;
   selectedPage_ = {};
   selectedParent_ = {};
@@ -60,10 +61,36 @@ void TPDFPageTree::Build() {
   SelectPage(1);
 }
 
+// The root's "Count" is taken at its word (so that counting needs no page
+// loaded) as long as the tree could hold that many pages. Every page is an
+// indirect object of its own, so a count above the number of indirect
+// objects of the document cannot be true: then the pages the tree really
+// holds are counted, once, in one walk that enters each node once, and that
+// number stands until the root's "Count" or the objects change. So the
+// count handed out is never above the number of objects, and a host that
+// visits every page (CompressContent does) does work in proportion to the
+// file, not to what a hostile "Count" claims.
 int32_t TPDFPageTree::PageCount() {
   TPDFDictionary* root = document_->PagesRoot();
   if (!root) return 0;
-  return static_cast<int32_t>(PageNodeCount(root));
+  const int64_t claimed = PageNodeCount(root);
+  const std::size_t objects = document_->IndirectObjects().size();
+  if (claimed <= static_cast<int64_t>(objects)) return static_cast<int32_t>(claimed);
+  if (!leaves_.Valid || leaves_.Root != root || leaves_.Claimed != claimed ||
+      leaves_.Objects != objects) {
+    int32_t counted = 0;
+    VisitLeaves(INT32_MAX, [&](TPDFDictionary*, int32_t) { ++counted; });
+    leaves_ = {true, root, claimed, objects, counted};
+  }
+  return leaves_.Counted;
+}
+
+void TPDFPageTree::SettleRootCount() {
+  TPDFDictionary* root = document_->PagesRoot();
+  const int32_t pages = PageCount();
+  if (!root || PageNodeCount(root) == pages) return;
+  TPDFDocument::ReplaceValue(root, "Count", document_->Pool().NewNumber(pages));
+  index_.Clear();
 }
 
 TPDFDictionary* TPDFPageTree::Resolve(const NodeRef& ref) { return index_.Resolve(ref); }
@@ -193,8 +220,12 @@ double TPDFPageTree::PageHeight() {
 }
 
 void TPDFPageTree::ForEachPage(const std::function<void(TPDFDictionary*, int32_t)>& fn) {
+  VisitLeaves(PageCount(), fn);
+}
+
+void TPDFPageTree::VisitLeaves(int32_t total,
+                               const std::function<void(TPDFDictionary*, int32_t)>& fn) {
   TPDFDictionary* root = document_->PagesRoot();
-  const int32_t total = PageCount();
   if (!root || total <= 0) return;
   struct Level {
     TPDFArray* Kids;
@@ -253,8 +284,10 @@ TPDFDictionary* TPDFPageTree::NewPageDictionary(TPDFDictionary* parent, double w
 
 int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
   TPDFDictionary* root = document_->PagesRoot();
+  if (!root || count < 1) return 0;
+  SettleRootCount();
   const int32_t pages = PageCount();
-  if (!root || count < 1 || position < 1 || position > pages + 1) return 0;
+  if (position < 1 || position > pages + 1) return 0;
   const double width = selected_ ? PageWidth() : DefaultWidth;
   const double height = selected_ ? PageHeight() : DefaultHeight;
 

@@ -36,8 +36,14 @@ class TPDFPageTree : public TDocumentState {
   // page 1.
   void Build();
 
-  // The root "Count"; 0 when missing, not a number or negative.
+  // The root "Count"; 0 when missing, not a number or negative. A count
+  // above the number of indirect objects of the document (more pages than
+  // the tree could hold) gives the number of pages the tree really holds.
   int32_t PageCount();
+  // When the root's "Count" cannot be true (PageCount counted the pages
+  // instead), writes the counted number in its place, so that the counts
+  // the library keeps while it changes the tree stay meaningful.
+  void SettleRootCount();
   // Page `number` (1-based) found through "Kids" and "Count", or nothing.
   // Only indirect references to dictionaries typed "Pages" or "Page" take
   // part; a node whose "Count" covers the page but that does not hold it
@@ -89,7 +95,10 @@ class TPDFPageTree : public TDocumentState {
 
   // Forgets the page lookups made so far (after the tree changed shape by
   // other means than the index).
-  void ClearPageCache() { index_.Clear(); }
+  void ClearPageCache() {
+    index_.Clear();
+    leaves_ = {};
+  }
 
   // Calls `fn(page, number)` for pages 1, 2, ... in tree order, at most
   // PageCount of them, in one walk. Each "Pages" node is entered once.
@@ -128,6 +137,8 @@ class TPDFPageTree : public TDocumentState {
   // A new page dictionary in the library's form, with an empty content
   // stream, made indirect.
   TPDFDictionary* NewPageDictionary(TPDFDictionary* parent, double width, double height);
+  // Calls `fn` for the first `total` pages in tree order, in one walk.
+  void VisitLeaves(int32_t total, const std::function<void(TPDFDictionary*, int32_t)>& fn);
   void MeasureSelectedPage();
 
   TPDFDocument* document_;
@@ -135,6 +146,15 @@ class TPDFPageTree : public TDocumentState {
   NodeRef selectedPage_;
   NodeRef selectedParent_;
   TPDFPageIndex index_;
+  // The pages counted when the root's "Count" could not be true, with what
+  // the count was made for.
+  struct LeafCount {
+    bool Valid = false;
+    const TPDFDictionary* Root = nullptr;
+    int64_t Claimed = 0;
+    std::size_t Objects = 0;
+    int32_t Counted = 0;
+  } leaves_;
   double width_ = 0;
   double height_ = 0;
   bool widthValid_ = false;

@@ -1,5 +1,7 @@
 #include "platform/OutputFile.h"
 
+#include "platform/Files.h"
+
 namespace kestrel::platform {
 
 namespace {
@@ -7,14 +9,15 @@ constexpr std::size_t kBufferSize = 1 << 20;
 }
 
 OutputFile::~OutputFile() {
-  Close();
+  Discard();
 }
 
 bool OutputFile::Create(const std::string& path) {
-  Close();
+  Discard();
   failed_ = false;
-  buffer_.clear();
-  return OpenFile(path);
+  target_ = path;
+  if (path.empty()) return false;
+  return OpenTemporary();
 }
 
 bool OutputFile::Flush() {
@@ -35,11 +38,23 @@ bool OutputFile::Write(std::string_view bytes) {
   return true;
 }
 
-bool OutputFile::Close() {
+bool OutputFile::Commit() {
   if (!IsOpen()) return false;
   Flush();
   if (!CloseFile()) failed_ = true;
-  return !failed_;
+  if (failed_ || !ReplaceTarget()) {
+    Discard();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (IsOpen()) CloseFile();
+  if (!temp_.empty()) RemoveFile(temp_);
+  temp_.clear();
+  buffer_.clear();
 }
 
 }  // namespace kestrel::platform

@@ -14,11 +14,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Limits.h"
 #include "objects/Ascii85.h"
 #include "objects/Flate.h"
 #include "objects/LZW.h"
 #include "objects/StreamFilters.h"
 #include "objects/Structure.h"
+#include "support/Bombs.h"
 
 using namespace kestrel;
 
@@ -701,6 +703,67 @@ TEST_F(StreamFilterTest, ImageChainAlsoDecodesHexAndRunLengthAndStopsAtDct) {
       DecodeFilterChain("<02414243FE4480>", firstThree, FilterSet::Stream);
   EXPECT_EQ(stream.Data, "<02414243FE4480>");
   EXPECT_EQ(stream.EndedAt, -1);
+}
+
+// ---------------------------------------------------------------- decoding budget
+
+// One layer of a real filter at its largest expansion decodes whole: Flate
+// over zeros (about a thousand to one) and LZW over one repeated byte.
+TEST_F(StreamFilterTest, OneLayerAtItsLargestExpansionDecodesWhole) {
+  struct Case {
+    const char* name;
+    Bytes raw;
+    const char* filter;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"flate, 16 MiB of zeros", kestrel::testing::FlateZeros(16), "FlateDecode", 16u << 20},
+      {"flate, 100 KB of zeros", FlateEncode(Bytes(100000, '\0')), "FlateDecode", 100000},
+      {"lzw, 4 MiB of one byte", LzwEncode(Bytes(4u << 20, 'q'), true, false), "LZWDecode",
+       4u << 20},
+  };
+  for (const Case& c : cases) {
+    TPDFStream* s = Stream(c.raw);
+    s->Dictionary()->SetValueByName("Filter", pool.NewName(c.filter));
+    Bytes out;
+    EXPECT_TRUE(DecodeWholeStream(*s, out)) << c.name;
+    EXPECT_EQ(out.size(), c.size) << c.name;
+  }
+}
+
+// Nested layers multiply their expansions; the chain as a whole is held to
+// its budget, at every step.
+TEST_F(StreamFilterTest, NestedLayersStopAtTheChainsBudget) {
+  const Bytes bomb = kestrel::testing::FlateTwice(256);  // 256 MiB of zeros
+  TPDFStream* s = Stream(bomb);
+  s->Dictionary()->SetValueByName("Filter", Names({"FlateDecode", "FlateDecode"}));
+  const std::size_t budget = DecodeBudget(bomb.size());
+  EXPECT_LT(budget, std::size_t{16} << 20);
+  const Bytes decoded = s->DecodedData();
+  EXPECT_EQ(decoded.size(), budget);
+  EXPECT_EQ(decoded.find_first_not_of('\0'), Bytes::npos);
+  Bytes out;
+  EXPECT_FALSE(DecodeWholeStream(*s, out));
+  EXPECT_EQ(out, decoded);
+  // However small the stream, it may decode to the floor.
+  EXPECT_EQ(DecodeBudget(10), limits::kMinDecodeBudget);
+}
+
+// The cap is one the target can reach: a bomb past it stops there cleanly on
+// the 32-bit DLL (run under wine), where a 1 GiB cap ended in an allocation
+// failure half-way through. Where the cap is 1 GiB, decoding that much costs
+// more than the other tests together, and the cap itself is tested above.
+TEST(DecodedSizeCap, ABombPastTheCapStopsThereCleanly) {
+  if (limits::kMaxDecodedStreamSize > (std::size_t{256} << 20))
+    GTEST_SKIP() << "run where the cap is small (the 32-bit DLL)";
+  const std::size_t mebibytes = (limits::kMaxDecodedStreamSize >> 20) + 1;
+  TPDFStructure pool;
+  TPDFStream* s = pool.NewStream(kestrel::testing::FlateZeros(mebibytes));
+  s->Dictionary()->SetValueByName("Filter", pool.NewName("FlateDecode"));
+  ASSERT_EQ(DecodeBudget(s->RawData().size()), limits::kMaxDecodedStreamSize);
+  Bytes out;
+  EXPECT_FALSE(DecodeWholeStream(*s, out));
+  EXPECT_EQ(out.size(), limits::kMaxDecodedStreamSize);
 }
 
 }  // namespace

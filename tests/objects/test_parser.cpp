@@ -517,6 +517,13 @@ TEST(StreamBodyLocation, FindsTheDataBehindTheDictionary) {
       {"stream at the very end", "<< /Length 5 >>stream", false, ""},
       {"no endstream", "<< /Length 5 >>stream\nHello", false, ""},
       {"no stream", "<< /Length 5 >>", false, ""},
+      // The letters inside the dictionary are not the keyword.
+      {"stream in a name",
+       "<< /Subtype /application#2Foctet-stream /Length 5 >>\nstream\nHello\nendstream", true,
+       "Hello"},
+      {"stream in a string", "<< /Title (a stream\nof) /Length 5 >>\nstream\nHello\nendstream",
+       true, "Hello"},
+      {"only inside the dictionary", "<< /Note (stream\nendstream) /Length 5 >>", false, ""},
   };
   for (const StreamCase& c : cases) {
     std::vector<char> buffer(c.body.begin(), c.body.end());
@@ -536,10 +543,12 @@ TEST(StreamBodyLocation, NeedsADictionaryAndALookupForReferences) {
   TPDFStructure pool;
   TPDFDictionary* dict = pool.NewDictionary();
   dict->SetValueByName("Length", pool.NewNumber(2));
-  const auto span = LocateStreamBody("junk stream\r\nHello endstream", *dict, nullptr);
+  const auto span = LocateStreamBody("junk stream\r\nHello endstream", 0, *dict, nullptr);
   ASSERT_TRUE(span);
   EXPECT_EQ(span->Start, 13u);
   EXPECT_EQ(span->Length, 2u);
+  // The search starts where the dictionary ended.
+  EXPECT_FALSE(LocateStreamBody("junk stream\r\nHello endstream", 6, *dict, nullptr));
 }
 
 // ---------------------------------------------------------------- hex text

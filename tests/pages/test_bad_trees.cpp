@@ -166,17 +166,27 @@ TEST(BadPageTrees, EveryCallEndsCleanly) {
          EXPECT_EQ(api.MovePage(2), 1);
          EXPECT_EQ(Tags(api), (std::vector<int>{3, 1, 1, 3}));
        }},
-      {"a root count beyond the pages",
-       Fixture("/Kids [ 3 0 R 4 0 R ] /Count 5", {{3, Page(1, "2 0 R")}, {4, Page(2, "2 0 R")}}),
+      {"a root count a little beyond the pages",
+       Fixture("/Kids [ 3 0 R 4 0 R ] /Count 3", {{3, Page(1, "2 0 R")}, {4, Page(2, "2 0 R")}}),
        [](TKestrel0712& api) {
-         EXPECT_EQ(api.DeletePages(1, 5), 0);
-         EXPECT_EQ(Tags(api), (std::vector<int>{1, 2, -1, -1, -1}));
+         EXPECT_EQ(api.DeletePages(1, 3), 0);
+         EXPECT_EQ(Tags(api), (std::vector<int>{1, 2, -1}));
          ASSERT_EQ(api.SelectPage(1), 1);
-         EXPECT_EQ(api.MovePage(5), 0);
-         EXPECT_EQ(api.DeletePages(2, 1), 4);
-         EXPECT_EQ(Tags(api), (std::vector<int>{1, -1, -1, -1}));
+         EXPECT_EQ(api.MovePage(3), 0);
+         EXPECT_EQ(api.DeletePages(2, 1), 2);
+         EXPECT_EQ(Tags(api), (std::vector<int>{1, -1}));
          EXPECT_EQ(api.DeletePages(1, 1), 0);  // no other page can be found: the last stays
-         EXPECT_EQ(Tags(api), (std::vector<int>{1, -1, -1, -1}));
+         EXPECT_EQ(Tags(api), (std::vector<int>{1, -1}));
+       }},
+      {"a root count beyond what the file can hold",
+       Fixture("/Kids [ 3 0 R 4 0 R ] /Count 50", {{3, Page(1, "2 0 R")}, {4, Page(2, "2 0 R")}}),
+       [](TKestrel0712& api) {
+         // The pages are counted; changing the tree writes that count.
+         EXPECT_EQ(Tags(api), (std::vector<int>{1, 2}));
+         EXPECT_EQ(api.DeletePages(1, 5), 1);
+         EXPECT_EQ(Tags(api), (std::vector<int>{2}));
+         EXPECT_EQ(api.CurrentDocument->PagesRoot()->GetInteger("Count", 0), 1);
+         EXPECT_EQ(api.NewPages(2), 3);
        }},
       {"kids that are not page dictionaries",
        Fixture("/Kids [ 5 0 R (text) 3 0 R 99 0 R << /Type /Page >> 6 0 R 4 0 R ] /Count 2",

@@ -147,7 +147,8 @@ TEST(PageLookup, CountsDecideWhereToLook) {
   const CountCase cases[] = {{t.pool().NewNumber(-5), 0},
                              {t.pool().NewName("many"), 0},
                              {t.pool().NewNumber(7.6), 8},
-                             {t.pool().NewNumber(1e12), INT32_MAX}};
+                             // More than the objects: the four pages in the tree.
+                             {t.pool().NewNumber(1e12), 4}};
   for (const CountCase& c : cases) {
     t.root->SetValueByName("Count", c.count);
     EXPECT_EQ(c.pages, t.tree()->PageCount());
@@ -162,7 +163,8 @@ TEST(PageLookup, CountsThatLieCauseNoHarm) {
   t.Add(t.root, t.Page(1));
   t.Add(t.root, t.Page(2));
   t.SetCount(t.root, INT32_MAX);
-  EXPECT_EQ(INT32_MAX, t.tree()->PageCount());
+  // More pages than the document has objects: the pages there are counted.
+  EXPECT_EQ(2, t.tree()->PageCount());
   EXPECT_EQ(2, t.TagOf(2));
   for (int32_t n : {3, 1000, INT32_MAX}) EXPECT_EQ(nullptr, t.tree()->FindPage(n)) << n;
   EXPECT_EQ(1, t.tree()->SelectPage(1));
@@ -176,6 +178,7 @@ TEST(PageLookup, CountsThatLieCauseNoHarm) {
   u.Add(liar, u.Page(1));
   u.Add(u.root, liar);
   u.Add(u.root, u.Page(2));
+  u.doc.AddIndirect(u.pool().NewNull());  // six objects: a count of 6 could be true
   u.SetCount(u.root, 6);
   EXPECT_EQ(1, u.TagOf(1));
   EXPECT_EQ(nullptr, u.tree()->FindPage(2));

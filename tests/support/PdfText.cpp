@@ -53,6 +53,22 @@ PdfText& PdfText::XRefTable(std::string_view entryEnd) {
   return *this;
 }
 
+PdfText& PdfText::XRefSubsections() {
+  lastXRef_ = text_.size();
+  text_ += "xref\n0 1\n0000000000 65535 f \n";
+  for (auto it = offsets_.begin(); it != offsets_.end();) {
+    auto end = it;
+    int count = 0;
+    while (end != offsets_.end() && end->first == it->first + count) {
+      ++end;
+      ++count;
+    }
+    text_ += std::to_string(it->first) + " " + std::to_string(count) + "\n";
+    for (; it != end; ++it) text_ += Padded(static_cast<long>(it->second), 10) + " 00000 n \n";
+  }
+  return *this;
+}
+
 PdfText& PdfText::Trailer(std::string_view entries) {
   text_ += "trailer\n<< ";
   text_ += entries;
@@ -81,14 +97,16 @@ PdfText& PdfText::XRefStream(int objectNumber, const std::vector<StreamEntry>& e
 }
 
 PdfText& PdfText::ObjectStream(int objectNumber,
-                               const std::vector<std::pair<int, std::string>>& objects) {
+                               const std::vector<std::pair<int, std::string>>& objects,
+                               std::string_view extra) {
   std::string head, bodies;
   for (const auto& [number, body] : objects) {
     head += std::to_string(number) + " " + std::to_string(bodies.size()) + " ";
     bodies += body + "\n";
   }
   const std::string dict = "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
-                           std::to_string(head.size());
+                           std::to_string(head.size()) + (extra.empty() ? "" : " ") +
+                           std::string(extra);
   return Stream(objectNumber, dict, head + bodies);
 }
 

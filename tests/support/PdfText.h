@@ -24,6 +24,10 @@ class PdfText {
   // each entry ending with `entryEnd`: " \n" (20 bytes), "\r\n" (20) or
   // "\n" (19). Objects not written are free entries.
   PdfText& XRefTable(std::string_view entryEnd = " \n");
+  // A classic table with one subsection for entry 0 and one for each run of
+  // consecutive object numbers written so far, so that a fixture may use
+  // far-apart numbers without listing every free number between them.
+  PdfText& XRefSubsections();
   // "trailer\n<< entries >>\n".
   PdfText& Trailer(std::string_view entries);
   // A cross-reference stream object (uncompressed, W [1 4 2]) listing
@@ -35,7 +39,8 @@ class PdfText {
   PdfText& XRefStream(int objectNumber, const std::vector<StreamEntry>& entries,
                       std::string_view extra);
   // An uncompressed object stream holding (number, body) pairs.
-  PdfText& ObjectStream(int objectNumber, const std::vector<std::pair<int, std::string>>& objects);
+  PdfText& ObjectStream(int objectNumber, const std::vector<std::pair<int, std::string>>& objects,
+                        std::string_view extra = "");
   // "startxref\n" + position of the last table or stream (+ delta) + "\n%%EOF\n".
   PdfText& StartXRef(long delta = 0);
 
