@@ -5,8 +5,9 @@
 # 100,000-page document the library wrote; and deleting every other page of
 # a 10,000-page document and saving the rest (kestrel thin) against qpdf
 # selecting the odd pages into a new file (qpdf needs minutes for 100,000
-# pages, so that size is timed for kestrel alone). Best wall time of several
-# rounds each; a ratio above 1 means kestrel is faster.
+# pages, so that size is timed for kestrel alone). Best CPU time (user +
+# system, steadier than wall time on a shared machine) of several rounds
+# each; a ratio above 1 means kestrel is faster.
 # usage: pages.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$1 rounds=${2:-5}
@@ -15,11 +16,11 @@ cli=$build/kestrel
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-best() {  # best wall seconds of $rounds runs of "$@"
+best() {  # best CPU seconds of $rounds runs of "$@"
   local best=999999 t
   for _ in $(seq "$rounds"); do
-    /usr/bin/time -f %e -o "$out/time" "$@" >/dev/null 2>&1
-    t=$(tail -n1 "$out/time")
+    /usr/bin/time -f "%U %S" -o "$out/time" "$@" >/dev/null 2>&1
+    t=$(tail -n1 "$out/time" | awk '{ print $1 + $2 }')
     best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
   done
   echo "$best"

@@ -152,7 +152,7 @@ class TPDFDeletedPages : public TDocumentState {
   enum class Use : uint8_t { Content, Resource };
   void NoteStream(const TPDFIndRef* ref, Use use);
   std::unordered_set<uint64_t> PagesInTree();
-  std::unordered_set<uint64_t> Reachable(const std::unordered_set<uint64_t>& skipped);
+  std::vector<uint8_t> Reachable(const std::unordered_set<uint64_t>& skipped);
 
   TPDFDocument& document_;
   std::unordered_set<uint64_t> pages_;
@@ -182,8 +182,8 @@ void TPDFDeletedPages::Note(TPDFDictionary* page, const TPageNodeRef& ref) {
   }
 }
 
-// Every page reachable through "Kids" from the root, whatever the counts
-// say.
+// The pages noted as deleted that are still reachable through "Kids" from
+// the root (whatever the counts say).
 std::unordered_set<uint64_t> TPDFDeletedPages::PagesInTree() {
   std::unordered_set<uint64_t> pages;
   std::unordered_set<const TPDFDictionary*> entered;
@@ -202,8 +202,9 @@ std::unordered_set<uint64_t> TPDFDeletedPages::PagesInTree() {
       TPDFDictionary* kid = target ? target->AsDictionary() : nullptr;
       if (!kid) continue;
       const Bytes type = kid->TypeName();
-      if (type == "Page")
-        pages.insert(KeyOf(ref->Number, ref->Generation));
+      const uint64_t key = KeyOf(ref->Number, ref->Generation);
+      if (type == "Page" && pages_.count(key))
+        pages.insert(key);
       else if (type == "Pages" && depth < limits::kMaxPageTreeDepth)
         nodes.emplace_back(kid, depth + 1);
     }
@@ -211,12 +212,12 @@ std::unordered_set<uint64_t> TPDFDeletedPages::PagesInTree() {
   return pages;
 }
 
-// Every indirect object reachable from the trailer without passing through
-// the `skipped` ones. Objects that were not loaded before are let go again
-// once read, so that the walk does not keep a loaded file parsed.
-std::unordered_set<uint64_t> TPDFDeletedPages::Reachable(
-    const std::unordered_set<uint64_t>& skipped) {
-  std::unordered_set<uint64_t> reached;
+// The object numbers reachable from the trailer without passing through
+// the `skipped` objects, one flag per number. Objects that were not loaded
+// before are let go again once read, so that the walk does not keep a
+// loaded file parsed.
+std::vector<uint8_t> TPDFDeletedPages::Reachable(const std::unordered_set<uint64_t>& skipped) {
+  std::vector<uint8_t> reached(static_cast<std::size_t>(std::max(document_.HighestNumber(), 0)) + 1);
   std::vector<std::pair<int32_t, int32_t>> pending;
   std::vector<const TPDFObject*> members;
   auto scan = [&](const TPDFObject* top) {
@@ -227,18 +228,22 @@ std::unordered_set<uint64_t> TPDFDeletedPages::Reachable(
       switch (obj->Kind()) {
         case ObjKind::IndRef: {
           const TPDFIndRef* ref = static_cast<const TPDFIndRef*>(obj);
-          const uint64_t key = KeyOf(ref->Number, ref->Generation);
-          if (!skipped.count(key) && reached.insert(key).second)
-            pending.emplace_back(ref->Number, ref->Generation);
+          if (ref->Number <= 0 || static_cast<std::size_t>(ref->Number) >= reached.size()) break;
+          uint8_t& flag = reached[static_cast<std::size_t>(ref->Number)];
+          if (flag || (!skipped.empty() && skipped.count(KeyOf(ref->Number, ref->Generation))))
+            break;
+          flag = 1;
+          pending.emplace_back(ref->Number, ref->Generation);
           break;
         }
         case ObjKind::Dictionary:
           for (const TPDFDictionary::Entry& e : static_cast<const TPDFDictionary*>(obj)->Entries())
-            members.push_back(e.Value);
+            if (!e.Value->Is(ObjKind::Numeric) && !e.Value->Is(ObjKind::Name))
+              members.push_back(e.Value);
           break;
         case ObjKind::Array:
           for (const TPDFObject* item : static_cast<const TPDFArray*>(obj)->Items())
-            members.push_back(item);
+            if (!item->Is(ObjKind::Numeric)) members.push_back(item);
           break;
         case ObjKind::Stream:
           members.push_back(static_cast<const TPDFStream*>(obj)->Dictionary());
@@ -271,9 +276,10 @@ void TPDFDeletedPages::Finish() {
   std::unordered_set<uint64_t> skipped;
   for (uint64_t page : pages_)
     if (!inTree.count(page)) skipped.insert(page);
-  const std::unordered_set<uint64_t> reached = Reachable(skipped);
+  const std::vector<uint8_t> reached = Reachable(skipped);
   for (const auto& [key, use] : streams_) {
-    if (reached.count(key)) continue;
+    const std::size_t number = static_cast<std::size_t>(key >> 32);
+    if (number < reached.size() && reached[number]) continue;
     TPDFObject* obj = document_.ResolveIndirect(static_cast<int32_t>(key >> 32),
                                                 static_cast<int32_t>(key & 0xFFFFFFFFu));
     TPDFStream* stream = obj ? obj->AsStream() : nullptr;
@@ -366,11 +372,9 @@ int32_t DeletePages(TPDFDocument& doc, int32_t start, int32_t count) {
   }
   tree.SelectPage(1);
   const int32_t remaining = tree.PageCount();
-  // A batch is finished once it is large against what is left, so that
-  // each walk over the document is paid for by many deleted pages.
-  if (static_cast<int64_t>(deleted.PendingPages()) * 8 >=
-      static_cast<int64_t>(remaining) + deleted.PendingPages())
-    deleted.Finish();
+  // A batch is finished once it holds as many pages as are left, so that
+  // each walk over the document is paid for by as many deleted pages.
+  if (deleted.PendingPages() >= remaining) deleted.Finish();
   return remaining == total - n ? remaining : 0;
 }
 
