@@ -1,6 +1,7 @@
-// The object pool: creating and releasing objects must cost time linear in
-// their number (the complexity fit below should read "N"), and objects must
-// stay small (bytes per object, measured from the heap).
+// The object pool: creating, replacing and releasing objects must cost time
+// linear in their number (the complexity fit below should read "N"),
+// objects must stay small and replaced values must not stay behind (bytes
+// per object, measured from the heap).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -55,7 +56,25 @@ void BM_ReleaseOneByOne(benchmark::State& state) {
 }
 BENCHMARK(BM_ReleaseOneByOne)->Apply(ScalingSizes);
 
-// Heap bytes per object for each common kind, pool registry included.
+// Replacing the values of a few entries, each replacement a new number:
+// the cost of setting an entry, releasing the value it held included.
+void BM_ReplaceEntries(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const char* keys[] = {"Type", "Count", "OpenAction", "Kids"};
+  for (auto _ : state) {
+    TPDFStructure pool;
+    TPDFDictionary* dict = pool.NewDictionary();
+    for (int i = 0; i < n; ++i) dict->SetValueByName(keys[i % 4], pool.NewNumber(i));
+    benchmark::DoNotOptimize(dict->Count());
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReplaceEntries)->Apply(ScalingSizes);
+
+// Heap bytes per object for each common kind, pool registry included. The
+// last two set the same entry over and over: what each replacement leaves
+// behind, which should be nothing.
 void BM_BytesPerObject(benchmark::State& state) {
   const int n = 1'000'000;
   const int kind = static_cast<int>(state.range(0));
@@ -79,16 +98,20 @@ void BM_BytesPerObject(benchmark::State& state) {
           case 3:
             dict->SetValueByName("Type", pool.NewNull());
             break;
+          case 4:
+            dict->SetValueByName("OpenAction", pool.NewNull());
+            break;
         }
       }
       perObject = static_cast<double>(mallinfo2().uordblks - before) / n;
     }
   }
   state.counters["bytes_per_object"] = perObject;
-  static const char* names[] = {"number", "reference", "name", "null+shared key"};
+  static const char* names[] = {"number", "reference", "name", "replaced /Type entry",
+                                "replaced /OpenAction entry"};
   state.SetLabel(names[kind]);
 }
-BENCHMARK(BM_BytesPerObject)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesPerObject)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

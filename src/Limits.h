@@ -89,4 +89,28 @@ inline constexpr int kMaxDestinationSteps = 16;
 // web link or a file to open.
 inline constexpr int kMaxActionChain = 64;
 
+// The most pixels an image read from an image file may have (16384 x 16384).
+// Larger declarations are refused before anything is allocated: at four
+// bytes a pixel this is already a gigabyte of samples.
+inline constexpr uint64_t kMaxImagePixels = uint64_t{1} << 28;
+
+// How many decoded bytes, and how many pixels, an image file may call for
+// per byte of the file. Compressed samples expand legitimately (a blank page
+// packs near 1000:1 with Flate and further with LZW), so the factor is
+// generous; it only keeps a small file from declaring a large image that
+// nothing in it can fill. The same budget bounds the pixels a GIF's frames
+// may paint all together.
+inline constexpr uint64_t kMaxImageExpansion = 4096;
+// Images up to this many decoded bytes and pixels are allowed whatever the
+// file's size.
+inline constexpr uint64_t kImageExpansionAllowance = uint64_t{1} << 24;
+
+// The most image file directories (pages) followed in one TIFF file.
+inline constexpr int kMaxTiffPages = 65536;
+
+// The largest sweep, in degrees either way, of an arc added to a path. The
+// arc is drawn one curve per quarter turn, so a caller's sweep of 1e300
+// degrees would never end; a hundred full turns is far beyond any drawing.
+inline constexpr double kMaxPathArcSweep = 360.0 * 100;
+
 }  // namespace kestrel::limits

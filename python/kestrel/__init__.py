@@ -465,6 +465,65 @@ class Library:
         finally:
             self._release(keep)
 
+    def DrawPostScriptXObject(self, XObjectID):
+        return self._lib.KestrelDrawPostScriptXObject(self.id, XObjectID)
+
+    def GetPageContent(self):
+        return self._result(self._lib.KestrelGetPageContent(self.id))
+
+    def SetPageContent(self, Content):
+        keep = []
+        try:
+            return self._lib.KestrelSetPageContent(self.id, self._arg(Content, keep))
+        finally:
+            self._release(keep)
+
+    def ReplaceTag(self, Tag, NewValue):
+        keep = []
+        try:
+            return self._lib.KestrelReplaceTag(self.id, self._arg(Tag, keep), self._arg(NewValue, keep))
+        finally:
+            self._release(keep)
+
+    def LayerCount(self):
+        return self._lib.KestrelLayerCount(self.id)
+
+    def SelectLayer(self, LayerIndex):
+        return self._lib.KestrelSelectLayer(self.id, LayerIndex)
+
+    def NewLayer(self):
+        return self._lib.KestrelNewLayer(self.id)
+
+    def DeleteLayer(self):
+        return self._lib.KestrelDeleteLayer(self.id)
+
+    def MoveLayer(self, FromLayer, ToLayer):
+        return self._lib.KestrelMoveLayer(self.id, FromLayer, ToLayer)
+
+    def CombineLayers(self):
+        return self._lib.KestrelCombineLayers(self.id)
+
+    def EditableLayer(self):
+        return self._lib.KestrelEditableLayer(self.id)
+
+    def LayerSafe(self):
+        return self._lib.KestrelLayerSafe(self.id)
+
+    def UseUnsafeLayers(self, SetUnsafe):
+        return self._lib.KestrelUseUnsafeLayers(self.id, SetUnsafe)
+
+    def EncapsulateLayer(self):
+        return self._lib.KestrelEncapsulateLayer(self.id)
+
+    def RemoveSharedLayers(self):
+        return self._lib.KestrelRemoveSharedLayers(self.id)
+
+    def BeginPageUpdate(self):
+        return self._lib.KestrelBeginPageUpdate(self.id)
+
+    def EndPageUpdate(self):
+        return self._lib.KestrelEndPageUpdate(self.id)
+
     def SetMeasurementUnits(self, MeasurementUnits):
         return self._lib.KestrelSetMeasurementUnits(self.id, MeasurementUnits)
 
@@ -482,6 +541,142 @@ class Library:
 
     def SetPrecision(self, NewPrecision):
         return self._lib.KestrelSetPrecision(self.id, NewPrecision)
+
+    def SetFillColor(self, Red, Green, Blue):
+        return self._lib.KestrelSetFillColor(self.id, Red, Green, Blue)
+
+    def SetLineColor(self, Red, Green, Blue):
+        return self._lib.KestrelSetLineColor(self.id, Red, Green, Blue)
+
+    def SetFillColorCMYK(self, C, M, Y, K):
+        return self._lib.KestrelSetFillColorCMYK(self.id, C, M, Y, K)
+
+    def SetLineColorCMYK(self, C, M, Y, K):
+        return self._lib.KestrelSetLineColorCMYK(self.id, C, M, Y, K)
+
+    def AddSeparationColor(self, ColorName, C, M, Y, K):
+        keep = []
+        try:
+            return self._lib.KestrelAddSeparationColor(self.id, self._arg(ColorName, keep), C, M, Y, K)
+        finally:
+            self._release(keep)
+
+    def SetFillColorSep(self, ColorName, Tint):
+        keep = []
+        try:
+            return self._lib.KestrelSetFillColorSep(self.id, self._arg(ColorName, keep), Tint)
+        finally:
+            self._release(keep)
+
+    def SetLineColorSep(self, ColorName, Tint):
+        keep = []
+        try:
+            return self._lib.KestrelSetLineColorSep(self.id, self._arg(ColorName, keep), Tint)
+        finally:
+            self._release(keep)
+
+    def NewRGBAxialShader(self, ShaderName, StartX, StartY, StartRed, StartGreen, StartBlue, EndX, EndY, EndRed, EndGreen, EndBlue, Extend):
+        keep = []
+        try:
+            return self._lib.KestrelNewRGBAxialShader(self.id, self._arg(ShaderName, keep), StartX, StartY, StartRed, StartGreen, StartBlue, EndX, EndY, EndRed, EndGreen, EndBlue, Extend)
+        finally:
+            self._release(keep)
+
+    def SetFillShader(self, ShaderName):
+        keep = []
+        try:
+            return self._lib.KestrelSetFillShader(self.id, self._arg(ShaderName, keep))
+        finally:
+            self._release(keep)
+
+    def SetLineShader(self, ShaderName):
+        keep = []
+        try:
+            return self._lib.KestrelSetLineShader(self.id, self._arg(ShaderName, keep))
+        finally:
+            self._release(keep)
+
+    def SetLineWidth(self, LineWidth):
+        return self._lib.KestrelSetLineWidth(self.id, LineWidth)
+
+    def SetLineCap(self, LineCap):
+        return self._lib.KestrelSetLineCap(self.id, LineCap)
+
+    def SetLineJoin(self, LineJoin):
+        return self._lib.KestrelSetLineJoin(self.id, LineJoin)
+
+    def SetLineDash(self, DashOn, DashOff):
+        return self._lib.KestrelSetLineDash(self.id, DashOn, DashOff)
+
+    def SetCustomLineDash(self, DashPattern, DashPhase):
+        keep = []
+        try:
+            return self._lib.KestrelSetCustomLineDash(self.id, self._arg(DashPattern, keep), DashPhase)
+        finally:
+            self._release(keep)
+
+    def SetTransparency(self, Transparency):
+        return self._lib.KestrelSetTransparency(self.id, Transparency)
+
+    def SetBlendMode(self, BlendMode):
+        return self._lib.KestrelSetBlendMode(self.id, BlendMode)
+
+    def SaveState(self):
+        return self._lib.KestrelSaveState(self.id)
+
+    def LoadState(self):
+        return self._lib.KestrelLoadState(self.id)
+
+    def StartPath(self, X, Y):
+        return self._lib.KestrelStartPath(self.id, X, Y)
+
+    def MovePath(self, X, Y):
+        return self._lib.KestrelMovePath(self.id, X, Y)
+
+    def AddLineToPath(self, X, Y):
+        return self._lib.KestrelAddLineToPath(self.id, X, Y)
+
+    def AddCurveToPath(self, CtAX, CtAY, CtBX, CtBY, EndX, EndY):
+        return self._lib.KestrelAddCurveToPath(self.id, CtAX, CtAY, CtBX, CtBY, EndX, EndY)
+
+    def AddArcToPath(self, CenterX, CenterY, TotalAngle):
+        return self._lib.KestrelAddArcToPath(self.id, CenterX, CenterY, TotalAngle)
+
+    def ClosePath(self):
+        return self._lib.KestrelClosePath(self.id)
+
+    def DrawPath(self, PathOptions):
+        return self._lib.KestrelDrawPath(self.id, PathOptions)
+
+    def DrawPathEvenOdd(self, PathOptions):
+        return self._lib.KestrelDrawPathEvenOdd(self.id, PathOptions)
+
+    def SetClippingPath(self):
+        return self._lib.KestrelSetClippingPath(self.id)
+
+    def SetClippingPathEvenOdd(self):
+        return self._lib.KestrelSetClippingPathEvenOdd(self.id)
+
+    def DrawLine(self, X1, Y1, X2, Y2):
+        return self._lib.KestrelDrawLine(self.id, X1, Y1, X2, Y2)
+
+    def DrawBox(self, Left, Top, Width, Height, DrawOptions):
+        return self._lib.KestrelDrawBox(self.id, Left, Top, Width, Height, DrawOptions)
+
+    def DrawRoundedBox(self, Left, Top, Width, Height, Radius, DrawOptions):
+        return self._lib.KestrelDrawRoundedBox(self.id, Left, Top, Width, Height, Radius, DrawOptions)
+
+    def DrawCircle(self, X, Y, Radius, DrawOptions):
+        return self._lib.KestrelDrawCircle(self.id, X, Y, Radius, DrawOptions)
+
+    def DrawEllipse(self, X, Y, Width, Height, DrawOptions):
+        return self._lib.KestrelDrawEllipse(self.id, X, Y, Width, Height, DrawOptions)
+
+    def DrawArc(self, X, Y, Radius, StartAngle, EndAngle, Pie, DrawOptions):
+        return self._lib.KestrelDrawArc(self.id, X, Y, Radius, StartAngle, EndAngle, Pie, DrawOptions)
+
+    def DrawEllipticArc(self, X, Y, Width, Height, StartAngle, EndAngle, Pie, DrawOptions):
+        return self._lib.KestrelDrawEllipticArc(self.id, X, Y, Width, Height, StartAngle, EndAngle, Pie, DrawOptions)
 
     def NewOutline(self, Parent, Title, DestPage, DestPosition):
         keep = []
@@ -776,6 +971,40 @@ def _declare(lib):
     lib.KestrelClearPageLabels.restype = _c.c_int32
     lib.KestrelNewPostScriptXObject.argtypes = [_c.c_int32, _c.c_char_p]
     lib.KestrelNewPostScriptXObject.restype = _c.c_int32
+    lib.KestrelDrawPostScriptXObject.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDrawPostScriptXObject.restype = _c.c_int32
+    lib.KestrelGetPageContent.argtypes = [_c.c_int32]
+    lib.KestrelGetPageContent.restype = _c.c_void_p
+    lib.KestrelSetPageContent.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetPageContent.restype = _c.c_int32
+    lib.KestrelReplaceTag.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelReplaceTag.restype = _c.c_int32
+    lib.KestrelLayerCount.argtypes = [_c.c_int32]
+    lib.KestrelLayerCount.restype = _c.c_int32
+    lib.KestrelSelectLayer.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSelectLayer.restype = _c.c_int32
+    lib.KestrelNewLayer.argtypes = [_c.c_int32]
+    lib.KestrelNewLayer.restype = _c.c_int32
+    lib.KestrelDeleteLayer.argtypes = [_c.c_int32]
+    lib.KestrelDeleteLayer.restype = _c.c_int32
+    lib.KestrelMoveLayer.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelMoveLayer.restype = _c.c_int32
+    lib.KestrelCombineLayers.argtypes = [_c.c_int32]
+    lib.KestrelCombineLayers.restype = _c.c_int32
+    lib.KestrelEditableLayer.argtypes = [_c.c_int32]
+    lib.KestrelEditableLayer.restype = _c.c_int32
+    lib.KestrelLayerSafe.argtypes = [_c.c_int32]
+    lib.KestrelLayerSafe.restype = _c.c_int32
+    lib.KestrelUseUnsafeLayers.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelUseUnsafeLayers.restype = _c.c_int32
+    lib.KestrelEncapsulateLayer.argtypes = [_c.c_int32]
+    lib.KestrelEncapsulateLayer.restype = _c.c_int32
+    lib.KestrelRemoveSharedLayers.argtypes = [_c.c_int32]
+    lib.KestrelRemoveSharedLayers.restype = _c.c_int32
+    lib.KestrelBeginPageUpdate.argtypes = [_c.c_int32]
+    lib.KestrelBeginPageUpdate.restype = _c.c_int32
+    lib.KestrelEndPageUpdate.argtypes = [_c.c_int32]
+    lib.KestrelEndPageUpdate.restype = _c.c_int32
     lib.KestrelSetMeasurementUnits.argtypes = [_c.c_int32, _c.c_int32]
     lib.KestrelSetMeasurementUnits.restype = _c.c_int32
     lib.KestrelSetOrigin.argtypes = [_c.c_int32, _c.c_int32]
@@ -788,6 +1017,78 @@ def _declare(lib):
     lib.KestrelMultiplyScale.restype = _c.c_int32
     lib.KestrelSetPrecision.argtypes = [_c.c_int32, _c.c_int32]
     lib.KestrelSetPrecision.restype = _c.c_int32
+    lib.KestrelSetFillColor.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetFillColor.restype = _c.c_int32
+    lib.KestrelSetLineColor.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetLineColor.restype = _c.c_int32
+    lib.KestrelSetFillColorCMYK.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetFillColorCMYK.restype = _c.c_int32
+    lib.KestrelSetLineColorCMYK.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetLineColorCMYK.restype = _c.c_int32
+    lib.KestrelAddSeparationColor.argtypes = [_c.c_int32, _c.c_char_p, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelAddSeparationColor.restype = _c.c_int32
+    lib.KestrelSetFillColorSep.argtypes = [_c.c_int32, _c.c_char_p, _c.c_double]
+    lib.KestrelSetFillColorSep.restype = _c.c_int32
+    lib.KestrelSetLineColorSep.argtypes = [_c.c_int32, _c.c_char_p, _c.c_double]
+    lib.KestrelSetLineColorSep.restype = _c.c_int32
+    lib.KestrelNewRGBAxialShader.argtypes = [_c.c_int32, _c.c_char_p, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32]
+    lib.KestrelNewRGBAxialShader.restype = _c.c_int32
+    lib.KestrelSetFillShader.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetFillShader.restype = _c.c_int32
+    lib.KestrelSetLineShader.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetLineShader.restype = _c.c_int32
+    lib.KestrelSetLineWidth.argtypes = [_c.c_int32, _c.c_double]
+    lib.KestrelSetLineWidth.restype = _c.c_int32
+    lib.KestrelSetLineCap.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetLineCap.restype = _c.c_int32
+    lib.KestrelSetLineJoin.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetLineJoin.restype = _c.c_int32
+    lib.KestrelSetLineDash.argtypes = [_c.c_int32, _c.c_double, _c.c_double]
+    lib.KestrelSetLineDash.restype = _c.c_int32
+    lib.KestrelSetCustomLineDash.argtypes = [_c.c_int32, _c.c_char_p, _c.c_double]
+    lib.KestrelSetCustomLineDash.restype = _c.c_int32
+    lib.KestrelSetTransparency.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetTransparency.restype = _c.c_int32
+    lib.KestrelSetBlendMode.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetBlendMode.restype = _c.c_int32
+    lib.KestrelSaveState.argtypes = [_c.c_int32]
+    lib.KestrelSaveState.restype = _c.c_int32
+    lib.KestrelLoadState.argtypes = [_c.c_int32]
+    lib.KestrelLoadState.restype = _c.c_int32
+    lib.KestrelStartPath.argtypes = [_c.c_int32, _c.c_double, _c.c_double]
+    lib.KestrelStartPath.restype = _c.c_int32
+    lib.KestrelMovePath.argtypes = [_c.c_int32, _c.c_double, _c.c_double]
+    lib.KestrelMovePath.restype = _c.c_int32
+    lib.KestrelAddLineToPath.argtypes = [_c.c_int32, _c.c_double, _c.c_double]
+    lib.KestrelAddLineToPath.restype = _c.c_int32
+    lib.KestrelAddCurveToPath.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelAddCurveToPath.restype = _c.c_int32
+    lib.KestrelAddArcToPath.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelAddArcToPath.restype = _c.c_int32
+    lib.KestrelClosePath.argtypes = [_c.c_int32]
+    lib.KestrelClosePath.restype = _c.c_int32
+    lib.KestrelDrawPath.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDrawPath.restype = _c.c_int32
+    lib.KestrelDrawPathEvenOdd.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDrawPathEvenOdd.restype = _c.c_int32
+    lib.KestrelSetClippingPath.argtypes = [_c.c_int32]
+    lib.KestrelSetClippingPath.restype = _c.c_int32
+    lib.KestrelSetClippingPathEvenOdd.argtypes = [_c.c_int32]
+    lib.KestrelSetClippingPathEvenOdd.restype = _c.c_int32
+    lib.KestrelDrawLine.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawLine.restype = _c.c_int32
+    lib.KestrelDrawBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32]
+    lib.KestrelDrawBox.restype = _c.c_int32
+    lib.KestrelDrawRoundedBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32]
+    lib.KestrelDrawRoundedBox.restype = _c.c_int32
+    lib.KestrelDrawCircle.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_int32]
+    lib.KestrelDrawCircle.restype = _c.c_int32
+    lib.KestrelDrawEllipse.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32]
+    lib.KestrelDrawEllipse.restype = _c.c_int32
+    lib.KestrelDrawArc.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_int32]
+    lib.KestrelDrawArc.restype = _c.c_int32
+    lib.KestrelDrawEllipticArc.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_int32]
+    lib.KestrelDrawEllipticArc.restype = _c.c_int32
     lib.KestrelNewOutline.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p, _c.c_int32, _c.c_double]
     lib.KestrelNewOutline.restype = _c.c_int32
     lib.KestrelNewStaticOutline.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]

@@ -60,7 +60,7 @@ template <std::size_t N>
 void SetCatalogName(TPDFDocument& doc, std::string_view key, const char* const (&names)[N],
                     int32_t choice) {
   if (choice < 0 || static_cast<std::size_t>(choice) >= N) choice = 0;
-  TPDFDocument::ReplaceValue(doc.Catalog(), key, doc.Pool().NewName(names[choice]));
+  doc.Catalog()->SetValueByName(key, doc.Pool().NewName(names[choice]));
 }
 
 // The catalog's "ViewerPreferences" dictionary, made (direct) when missing
@@ -70,7 +70,7 @@ TPDFDictionary* ViewerPreferences(TPDFDocument& doc) {
   if (TPDFObject* value = ValueOf(catalog, "ViewerPreferences"))
     if (TPDFDictionary* prefs = value->AsDictionary()) return prefs;
   TPDFDictionary* prefs = doc.Pool().NewDictionary();
-  TPDFDocument::ReplaceValue(catalog, "ViewerPreferences", prefs);
+  catalog->SetValueByName("ViewerPreferences", prefs);
   return prefs;
 }
 
@@ -113,13 +113,13 @@ bool SetViewerPreference(TPDFDocument& doc, int32_t option, int32_t value) {
   TPDFStructure& pool = doc.Pool();
   if (option >= 1 && option <= 6) {
     if (value != 0 && value != 1) return false;
-    TPDFDocument::ReplaceValue(ViewerPreferences(doc), kViewerFlags[option - 1],
+    ViewerPreferences(doc)->SetValueByName(kViewerFlags[option - 1],
                                pool.NewBoolean(value == 1));
     return true;
   }
   if (option == 7) {
     if (value < 0 || value > 2) return false;
-    TPDFDocument::ReplaceValue(ViewerPreferences(doc), "NonFullScreenPageMode",
+    ViewerPreferences(doc)->SetValueByName("NonFullScreenPageMode",
                                pool.NewName(kNonFullScreenModes[value]));
     return true;
   }
@@ -160,7 +160,7 @@ void SetOpenActionGoTo(TPDFDocument& doc, const TPDFDictionary& page, double pag
   action->SetValueByName("Type", pool.NewName("Action"));
   action->SetValueByName("S", pool.NewName("GoTo"));
   action->SetValueByName("D", destination);
-  TPDFDocument::ReplaceValue(doc.Catalog(), "OpenAction", action);
+  doc.Catalog()->SetValueByName("OpenAction", action);
 }
 
 TPDFArray* OpenActionDestination(TPDFDocument& doc) {
@@ -180,7 +180,7 @@ void SetOpenActionNamed(TPDFDocument& doc, std::string_view menuItem) {
   action->SetValueByName("Type", pool.NewName("Action"));
   action->SetValueByName("S", pool.NewName("Named"));
   action->SetValueByName("N", pool.NewName(menuItem));
-  TPDFDocument::ReplaceValue(doc.Catalog(), "OpenAction", action);
+  doc.Catalog()->SetValueByName("OpenAction", action);
 }
 
 bool IsStandardInfoKey(std::string_view key) { return IsReserved(key, kStandardInfoKeys); }

@@ -6,25 +6,12 @@ namespace kestrel {
 
 namespace {
 
-// True when every filter of the stream is one that DecodedData undoes
-// completely, so that the decoded data can be stored again with Flate
-// without losing an encoding.
-bool FullyDecodable(TPDFDictionary* dict) {
-  TPDFObject* filter = dict->GetValue("Filter", true);
-  if (!filter) return true;
-  auto known = [](const TPDFObject* name) {
-    const TPDFName* n = name ? name->AsName() : nullptr;
-    if (!n) return false;
-    const Bytes& v = n->Value();
-    return v == "FlateDecode" || v == "Fl" || v == "ASCII85Decode" || v == "A85" ||
-           v == "LZWDecode";
-  };
-  if (const TPDFArray* list = filter->AsArray()) {
-    for (int i = 0; i < list->Count(); ++i)
-      if (!known(list->Item(i))) return false;
-    return true;
-  }
-  return known(filter);
+bool KnownFilter(const TPDFObject* item) {
+  const TPDFName* n = item ? item->AsName() : nullptr;
+  if (!n) return false;
+  const Bytes& v = n->Value();
+  return v == "FlateDecode" || v == "Fl" || v == "ASCII85Decode" || v == "A85" ||
+         v == "LZWDecode" || v == "ASCIIHexDecode" || v == "RunLengthDecode";
 }
 
 // Compresses one content stream unless it is Flate data already.
@@ -34,11 +21,8 @@ void CompressContentStream(TPDFStream* stream) {
     const Bytes text = filter->Serialize();
     if (text == "/FlateDecode" || text == "[ /FlateDecode ]") return;
   }
-  if (!FullyDecodable(dict)) return;
-  // Data cut at the decoding bound (a bomb) is not stored in place of the
-  // stream's own.
   Bytes data;
-  if (!DecodeWholeStream(*stream, data)) return;
+  if (!DecodeContentStream(*stream, data)) return;
   // The parameters belonged to the old encoding.
   dict->RemoveKey("DecodeParms");
   dict->RemoveKey("DP");
@@ -46,6 +30,29 @@ void CompressContentStream(TPDFStream* stream) {
 }
 
 }  // namespace
+
+bool DecodesCompletely(const TPDFStream& stream) {
+  TPDFObject* filter = stream.Dictionary()->GetValue("Filter", true);
+  if (!filter || filter->Is(ObjKind::Null)) return true;
+  if (const TPDFArray* list = filter->AsArray()) {
+    for (int i = 0; i < list->Count(); ++i)
+      if (!KnownFilter(list->Item(i))) return false;
+    return true;
+  }
+  return KnownFilter(filter);
+}
+
+bool DecodeContentStream(const TPDFStream& stream, Bytes& out) {
+  if (!DecodesCompletely(stream)) return false;
+  // The image set of filters also undoes ASCIIHex and run-length data,
+  // which content streams may use as well.
+  // Data cut at the decoding budget (a bomb) is not the content.
+  FilterChainResult result = DecodeFilterChain(
+      stream.RawData(), StreamFilterList(stream.Dictionary()), FilterSet::Image);
+  if (result.Capped) return false;
+  out = std::move(result.Data);
+  return true;
+}
 
 void CompressContents(TPDFObject* contents) {
   if (!contents) return;

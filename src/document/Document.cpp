@@ -117,8 +117,7 @@ void TPDFIndObj::Load() {
         TPDFStream* stream = pool.NewStream(Bytes(span->DataIn(header.Body)));
         stream->SetDictionary(dict);
         // "Length" tells the bytes actually taken, whatever the file said.
-        TPDFDocument::ReplaceValue(dict, "Length",
-                                   pool.NewNumber(static_cast<double>(span->Length)));
+        dict->SetValueByName("Length", pool.NewNumber(static_cast<double>(span->Length)));
         result = stream;
       }
     }
@@ -285,7 +284,7 @@ void TPDFDocument::MakeFileIdentifier() {
   TPDFArray* id = pool_.NewEmptyArray();
   id->Add(pool_.NewString(digest, TPDFString::Hex));
   id->Add(pool_.NewString(digest, TPDFString::Hex));
-  ReplaceValue(Trailer, "ID", id);
+  Trailer->SetValueByName("ID", id);
 }
 
 Bytes TPDFDocument::NowAsPdfDate() const {
@@ -308,9 +307,14 @@ void TPDFDocument::IndexEntry(TPDFIndObj* entry) {
 }
 
 TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* obj) {
-  if (!obj || obj->Owner != &pool_ || highest_ >= limits::kMaxObjectNumber) return nullptr;
+  if (!obj || obj->Owner != &pool_) return nullptr;
+  if (obj->IsIndirect) {
+    TPDFIndObj* entry = FindIndirect(obj->IndirectNumber, obj->IndirectGeneration);
+    if (entry && entry->Obj == obj) return entry;
+  }
+  if (highest_ >= limits::kMaxObjectNumber) return nullptr;
   TPDFObject* size = Trailer->GetValue("Size");
-  if (!size || !size->AsNumeric()) ReplaceValue(Trailer, "Size", pool_.NewNumber(1));
+  if (!size || !size->AsNumeric()) Trailer->SetValueByName("Size", pool_.NewNumber(1));
   const int32_t number = highest_ + 1;
   TPDFIndObj* entry = &records_.emplace_back(this, number, 0);
   entry->Obj = obj;
@@ -363,23 +367,7 @@ TPDFObject* TPDFDocument::ResolveIndirect(int32_t number, int32_t generation) {
   return entry ? entry->GetObject() : nullptr;
 }
 
-void TPDFDocument::ReplaceValue(TPDFDictionary* dict, std::string_view key, TPDFObject* value) {
-  if (!dict || !value) return;
-  TPDFObject* old = dict->GetValue(key);
-  dict->SetValueByName(key, value);
-  // An indirect object placed directly in the dictionary is still owned by
-  // its table entry and must stay.
-  if (old && old != value && !old->IsIndirect) old->Release();
-}
-
 namespace {
-
-void RemoveEntry(TPDFDictionary* dict, std::string_view key) {
-  TPDFObject* old = dict->GetValue(key);
-  if (!old) return;
-  dict->RemoveKey(key);
-  if (!old->IsIndirect) old->Release();
-}
 
 TPDFDictionary* DictionaryUnder(TPDFDictionary* dict, std::string_view key) {
   if (!dict) return nullptr;
@@ -416,14 +404,14 @@ TPDFDictionary* TPDFDocument::ExistingInfo() {
 TPDFDictionary* TPDFDocument::Catalog() {
   if (TPDFDictionary* catalog = ExistingCatalog()) return catalog;
   TPDFDictionary* catalog = pool_.NewDictionary();
-  ReplaceValue(Trailer, "Root", MakeReference(catalog));
+  Trailer->SetValueByName("Root", MakeReference(catalog));
   return catalog;
 }
 
 TPDFDictionary* TPDFDocument::InfoDictionary() {
   if (TPDFDictionary* info = ExistingInfo()) return info;
   TPDFDictionary* info = pool_.NewDictionary();
-  ReplaceValue(Trailer, "Info", MakeReference(info));
+  Trailer->SetValueByName("Info", MakeReference(info));
   return info;
 }
 
@@ -451,7 +439,7 @@ void StoreString(TPDFDictionary* dict, std::string_view key, std::string_view te
     }
     if (TPDFStream* s = present->AsStream()) s->SetRawData({});
   }
-  TPDFDocument::ReplaceValue(dict, key, dict->Owner->NewString(text));
+  dict->SetValueByName(key, dict->Owner->NewString(text));
 }
 
 }  // namespace
@@ -460,7 +448,7 @@ void TPDFDocument::SetInfo(std::string_view key, std::string_view value) {
   if (Encrypted()) return;
   TPDFDictionary* info = InfoDictionary();
   if (value.empty()) {
-    RemoveEntry(info, key);
+    info->RemoveKey(key);
     return;
   }
   StoreString(info, key, HostToPdfText(value));
@@ -476,7 +464,7 @@ void TPDFDocument::SetCatalogEntry(std::string_view key, std::string_view value,
   if (Encrypted()) return;
   TPDFDictionary* catalog = Catalog();
   if (value.empty()) {
-    RemoveEntry(catalog, key);
+    catalog->RemoveKey(key);
     return;
   }
   if (kind != 1 && kind != 2) {
@@ -491,7 +479,7 @@ void TPDFDocument::SetCatalogEntry(std::string_view key, std::string_view value,
   }
   TPDFStream* stream = pool_.NewStream({});
   stream->SetData(value, compress);
-  ReplaceValue(catalog, key, MakeReference(stream));
+  catalog->SetValueByName(key, MakeReference(stream));
 }
 
 void TPDFDocument::SetVersion(std::string_view text) {

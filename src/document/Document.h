@@ -164,9 +164,11 @@ class TPDFDocument {
   // In the order they were added (loaded files: file order first).
   const std::vector<TPDFIndObj*>& IndirectObjects() const { return indirect_; }
   // Makes `obj` a new indirect object numbered one above the highest number
-  // in use, generation 0, and keeps the trailer's "Size" one above that.
-  // Each call makes a new indirect object. Nothing for an object of another
-  // pool or when the numbers are used up.
+  // in use, generation 0, and keeps the trailer's "Size" one above that; the
+  // new table entry owns the object from then on. An object that is already
+  // an indirect object of this document keeps its one entry, which is
+  // returned. Nothing for an object of another pool or when the numbers are
+  // used up.
   TPDFIndObj* AddIndirect(TPDFObject* obj);
   // AddIndirect and a new reference to the object; nothing on failure.
   TPDFIndRef* MakeReference(TPDFObject* obj);
@@ -208,11 +210,6 @@ class TPDFDocument {
   // Raises the version to `text` ("x.y") when it is higher than the
   // present one; never lowers it.
   void RaiseVersion(std::string_view text);
-
-  // Puts `value` under `key` and gives the value it replaces back to the
-  // pool (unless that is an indirect object, which its table entry owns).
-  // Nothing happens when `value` is nothing.
-  static void ReplaceValue(TPDFDictionary* dict, std::string_view key, TPDFObject* value);
 
   // ---- state read and written by other parts
   Bytes SourceText;

@@ -914,8 +914,8 @@ void TPDFSecurityHandler::RemoveCryptFilter(TPDFObject* obj) {
   if (!dict) return;
   TPDFObject* filter = dict->GetValue("Filter");
   if (filter && filter->AsName() && filter->AsName()->Value() == "Crypt") {
-    dict->DeleteKey("Filter");
-    dict->DeleteKey("DecodeParms");
+    dict->RemoveKey("Filter");
+    dict->RemoveKey("DecodeParms");
     return;
   }
   TPDFArray* filters = filter ? filter->AsArray() : nullptr;
@@ -925,8 +925,8 @@ void TPDFSecurityHandler::RemoveCryptFilter(TPDFObject* obj) {
   if (TPDFObject* parms = dict->GetValue("DecodeParms"); parms && parms->AsArray())
     if (parms->AsArray()->Count() > 0) parms->AsArray()->Delete(0);
   if (filters->Count() == 0) {
-    dict->DeleteKey("Filter");
-    dict->DeleteKey("DecodeParms");
+    dict->RemoveKey("Filter");
+    dict->RemoveKey("DecodeParms");
   }
 }
 

@@ -218,7 +218,7 @@ void SetTrailerSize(TPDFDocument& doc, std::size_t size) {
   if (TPDFNumeric* number = present ? present->AsNumeric() : nullptr)
     number->SetValue(value);
   else
-    TPDFDocument::ReplaceValue(doc.Trailer, "Size", doc.Pool().NewNumber(value));
+    doc.Trailer->SetValueByName("Size", doc.Pool().NewNumber(value));
 }
 
 bool Write(TPDFDocument& doc, const Sink& sink) {

@@ -120,7 +120,7 @@ void TPDFSecurity::WriteEncryptDictionary(bool writeLength) {
   entry->CryptState = kCryptAsStored;
   encryptNumber_ = entry->Number;
   encryptGeneration_ = entry->Generation;
-  TPDFDocument::ReplaceValue(doc_.Trailer, "Encrypt",
+  doc_.Trailer->SetValueByName("Encrypt",
                              pool.NewReference(entry->Number, entry->Generation));
 }
 
@@ -157,7 +157,7 @@ bool TPDFSecurity::Decrypt() {
       entry->CryptState = kCryptPlain;
     }
   }
-  doc_.Trailer->DeleteKey("Encrypt");
+  doc_.Trailer->RemoveKey("Encrypt");
   encryptNumber_ = 0;
   for (TPDFIndObj* obj : doc_.IndirectObjects())
     if (obj->Loaded && obj->CryptState == kCryptPlain)
@@ -189,9 +189,9 @@ int32_t TPDFSecurity::EncryptWithFingerprint(std::string_view text) {
   // another one than the first.
   doc_.MakeFileIdentifier();
   const Bytes fresh = FirstIdentifier(false);
-  TPDFDocument::ReplaceValue(doc_.Trailer, "ID", id);
+  doc_.Trailer->SetValueByName("ID", id);
   if (TPDFArray* parts = id->AsArray(); parts && parts->Count() == 2)
-    parts->Replace(1, pool.NewString(fresh, TPDFString::Hex));
+    parts->SetItem(1, pool.NewString(fresh, TPDFString::Hex));
   handler_.AdoptFingerprint(fp);
   handler_.SetFileIdentifier(FirstIdentifier(false));
   WriteEncryptDictionary(true);

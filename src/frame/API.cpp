@@ -43,7 +43,9 @@ int32_t TKestrel0712::AddNewDocument() {
   const int32_t id = doc->Id;
   DocumentList.push_back(std::move(doc));
   SelectDocument(id);
-  TPDFPageTree::Of(*CurrentDocument).SelectPage(1);
+  // The page tree, made now, selects page 1 (leaving it as it is until
+  // something is drawn on it).
+  TPDFPageTree::Of(*CurrentDocument);
   return id;
 }
 

@@ -138,4 +138,8 @@ int32_t TKestrel0712::NewPostScriptXObject(Bytes PostScript) {
   return kestrel::NewPostScriptXObject(*CurrentDocument, PostScript);
 }
 
+int32_t TKestrel0712::DrawPostScriptXObject(int32_t XObjectID) {
+  return kestrel::DrawPostScriptXObject(*CurrentDocument, XObjectID) ? 1 : 0;
+}
+
 }  // namespace kestrel

@@ -500,6 +500,108 @@ KESTREL_API int32_t KESTREL_CALL KestrelNewPostScriptXObject(int32_t InstanceID,
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelDrawPostScriptXObject(int32_t InstanceID, int32_t XObjectID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawPostScriptXObject(XObjectID);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetPageContent(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageContent();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageContent(int32_t InstanceID, const char* Content) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageContent(in.StringArg(Content));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelReplaceTag(int32_t InstanceID, const char* Tag, const char* NewValue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ReplaceTag(in.StringArg(Tag), in.StringArg(NewValue));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelLayerCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->LayerCount();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectLayer(int32_t InstanceID, int32_t LayerIndex) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectLayer(LayerIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewLayer(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewLayer();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDeleteLayer(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DeleteLayer();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMoveLayer(int32_t InstanceID, int32_t FromLayer, int32_t ToLayer) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MoveLayer(FromLayer, ToLayer);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCombineLayers(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CombineLayers();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEditableLayer(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EditableLayer();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelLayerSafe(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->LayerSafe();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelUseUnsafeLayers(int32_t InstanceID, int32_t SetUnsafe) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->UseUnsafeLayers(SetUnsafe);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEncapsulateLayer(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EncapsulateLayer();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRemoveSharedLayers(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RemoveSharedLayers();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelBeginPageUpdate(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->BeginPageUpdate();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEndPageUpdate(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EndPageUpdate();
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelSetMeasurementUnits(int32_t InstanceID, int32_t MeasurementUnits) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->SetMeasurementUnits(MeasurementUnits);
@@ -533,6 +635,222 @@ KESTREL_API int32_t KESTREL_CALL KestrelMultiplyScale(int32_t InstanceID, double
 KESTREL_API int32_t KESTREL_CALL KestrelSetPrecision(int32_t InstanceID, int32_t NewPrecision) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->SetPrecision(NewPrecision);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFillColor(int32_t InstanceID, double Red, double Green, double Blue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFillColor(Red, Green, Blue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetLineColor(int32_t InstanceID, double Red, double Green, double Blue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetLineColor(Red, Green, Blue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFillColorCMYK(int32_t InstanceID, double C, double M, double Y, double K) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFillColorCMYK(C, M, Y, K);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetLineColorCMYK(int32_t InstanceID, double C, double M, double Y, double K) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetLineColorCMYK(C, M, Y, K);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddSeparationColor(int32_t InstanceID, const char* ColorName, double C, double M, double Y, double K) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddSeparationColor(in.StringArg(ColorName), C, M, Y, K);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFillColorSep(int32_t InstanceID, const char* ColorName, double Tint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFillColorSep(in.StringArg(ColorName), Tint);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetLineColorSep(int32_t InstanceID, const char* ColorName, double Tint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetLineColorSep(in.StringArg(ColorName), Tint);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewRGBAxialShader(int32_t InstanceID, const char* ShaderName, double StartX, double StartY, double StartRed, double StartGreen, double StartBlue, double EndX, double EndY, double EndRed, double EndGreen, double EndBlue, int32_t Extend) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewRGBAxialShader(in.StringArg(ShaderName), StartX, StartY, StartRed, StartGreen, StartBlue, EndX, EndY, EndRed, EndGreen, EndBlue, Extend);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFillShader(int32_t InstanceID, const char* ShaderName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFillShader(in.StringArg(ShaderName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetLineShader(int32_t InstanceID, const char* ShaderName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetLineShader(in.StringArg(ShaderName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetLineWidth(int32_t InstanceID, double LineWidth) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetLineWidth(LineWidth);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetLineCap(int32_t InstanceID, int32_t LineCap) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetLineCap(LineCap);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetLineJoin(int32_t InstanceID, int32_t LineJoin) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetLineJoin(LineJoin);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetLineDash(int32_t InstanceID, double DashOn, double DashOff) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetLineDash(DashOn, DashOff);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetCustomLineDash(int32_t InstanceID, const char* DashPattern, double DashPhase) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetCustomLineDash(in.StringArg(DashPattern), DashPhase);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTransparency(int32_t InstanceID, int32_t Transparency) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTransparency(Transparency);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetBlendMode(int32_t InstanceID, int32_t BlendMode) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetBlendMode(BlendMode);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSaveState(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SaveState();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelLoadState(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->LoadState();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelStartPath(int32_t InstanceID, double X, double Y) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->StartPath(X, Y);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMovePath(int32_t InstanceID, double X, double Y) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MovePath(X, Y);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddLineToPath(int32_t InstanceID, double X, double Y) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddLineToPath(X, Y);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddCurveToPath(int32_t InstanceID, double CtAX, double CtAY, double CtBX, double CtBY, double EndX, double EndY) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddCurveToPath(CtAX, CtAY, CtBX, CtBY, EndX, EndY);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddArcToPath(int32_t InstanceID, double CenterX, double CenterY, double TotalAngle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddArcToPath(CenterX, CenterY, TotalAngle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelClosePath(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ClosePath();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawPath(int32_t InstanceID, int32_t PathOptions) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawPath(PathOptions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawPathEvenOdd(int32_t InstanceID, int32_t PathOptions) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawPathEvenOdd(PathOptions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetClippingPath(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetClippingPath();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetClippingPathEvenOdd(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetClippingPathEvenOdd();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawLine(int32_t InstanceID, double X1, double Y1, double X2, double Y2) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawLine(X1, Y1, X2, Y2);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawBox(int32_t InstanceID, double Left, double Top, double Width, double Height, int32_t DrawOptions) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawBox(Left, Top, Width, Height, DrawOptions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRoundedBox(int32_t InstanceID, double Left, double Top, double Width, double Height, double Radius, int32_t DrawOptions) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawRoundedBox(Left, Top, Width, Height, Radius, DrawOptions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawCircle(int32_t InstanceID, double X, double Y, double Radius, int32_t DrawOptions) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawCircle(X, Y, Radius, DrawOptions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawEllipse(int32_t InstanceID, double X, double Y, double Width, double Height, int32_t DrawOptions) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawEllipse(X, Y, Width, Height, DrawOptions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawArc(int32_t InstanceID, double X, double Y, double Radius, double StartAngle, double EndAngle, int32_t Pie, int32_t DrawOptions) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawArc(X, Y, Radius, StartAngle, EndAngle, Pie, DrawOptions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawEllipticArc(int32_t InstanceID, double X, double Y, double Width, double Height, double StartAngle, double EndAngle, int32_t Pie, int32_t DrawOptions) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawEllipticArc(X, Y, Width, Height, StartAngle, EndAngle, Pie, DrawOptions);
   });
 }
 

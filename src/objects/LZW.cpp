@@ -8,17 +8,13 @@ namespace kestrel {
 
 namespace {
 
-constexpr int kClearCode = 256;
-constexpr int kEndCode = 257;
-constexpr int kFirstFreeCode = 258;
-constexpr int kMinWidth = 9;
 constexpr int kMaxWidth = 12;
 constexpr int kTableSize = 1 << kMaxWidth;
 
 // Reads codes of a given width, most significant bit first.
-class CodeReader {
+class MsbFirstReader {
  public:
-  explicit CodeReader(std::string_view data) : data_(data) {}
+  explicit MsbFirstReader(std::string_view data) : data_(data) {}
 
   // The next code, or -1 when fewer than `width` bits are left.
   int Read(int width) {
@@ -38,6 +34,30 @@ class CodeReader {
   int bits_ = 0;
 };
 
+// Reads codes of a given width, least significant bit first.
+class LsbFirstReader {
+ public:
+  explicit LsbFirstReader(std::string_view data) : data_(data) {}
+
+  int Read(int width) {
+    while (bits_ < width) {
+      if (pos_ >= data_.size()) return -1;
+      buffer_ |= static_cast<uint32_t>(static_cast<uint8_t>(data_[pos_++])) << bits_;
+      bits_ += 8;
+    }
+    const int code = static_cast<int>(buffer_ & ((1u << width) - 1));
+    buffer_ >>= width;
+    bits_ -= width;
+    return code;
+  }
+
+ private:
+  std::string_view data_;
+  std::size_t pos_ = 0;
+  uint32_t buffer_ = 0;  // the low `bits_` bits are still unread
+  int bits_ = 0;
+};
+
 // Every string in the table is an earlier piece of the output: a table
 // entry is the previous code's string followed by the first byte of the
 // string after it, and those two were written next to each other. So an
@@ -48,18 +68,21 @@ struct Entry {
   std::size_t length;
 };
 
-}  // namespace
-
-Bytes LZWDecode(std::string_view data, bool earlyChange, std::size_t maxOutput) {
+template <typename Reader>
+Bytes Decode(Reader reader, std::size_t inputSize, const LZWCodeRules& rules,
+             std::size_t maxOutput) {
+  const int clearCode = 1 << rules.LiteralBits;
+  const int endCode = clearCode + 1;
+  const int firstFreeCode = clearCode + 2;
+  const int minWidth = rules.LiteralBits + 1;
   Bytes out;
-  out.reserve(std::min(data.size() * 2 + 256, maxOutput));
+  out.reserve(std::min(inputSize * 2 + 256, maxOutput));
   std::vector<Entry> table(kTableSize);
-  CodeReader reader(data);
-  const int early = earlyChange ? 1 : 0;
-  int width = kMinWidth;
-  int next = kFirstFreeCode;  // the code the next new entry gets
-  bool havePrev = false;      // false at the start and after a clear code
-  Entry prev{0, 0};           // where the previous code's string was written
+  const int early = rules.EarlyChange ? 1 : 0;
+  int width = minWidth;
+  int next = firstFreeCode;  // the code the next new entry gets
+  bool havePrev = false;     // false at the start and after a clear code
+  Entry prev{0, 0};          // where the previous code's string was written
 
   // Appends out[pos, pos + length) to the output, as far as the cap allows.
   auto copyOut = [&](std::size_t pos, std::size_t length) {
@@ -70,16 +93,16 @@ Bytes LZWDecode(std::string_view data, bool earlyChange, std::size_t maxOutput) 
 
   for (;;) {
     const int code = reader.Read(width);
-    if (code < 0 || code == kEndCode) break;  // running out of data ends it too
-    if (code == kClearCode) {
-      width = kMinWidth;
-      next = kFirstFreeCode;
+    if (code < 0 || code == endCode) break;  // running out of data ends it too
+    if (code == clearCode) {
+      width = minWidth;
+      next = firstFreeCode;
       havePrev = false;
       continue;
     }
     if (out.size() >= maxOutput) break;
     Entry written{out.size(), 0};  // where this code's string goes
-    if (code < 256) {
+    if (code < clearCode) {
       out.push_back(static_cast<char>(code));
       written.length = 1;
     } else if (!havePrev) {
@@ -108,6 +131,14 @@ Bytes LZWDecode(std::string_view data, bool earlyChange, std::size_t maxOutput) 
   }
   out.shrink_to_fit();
   return out;
+}
+
+}  // namespace
+
+Bytes LZWDecode(std::string_view data, const LZWCodeRules& rules, std::size_t maxOutput) {
+  if (rules.LiteralBits < 2 || rules.LiteralBits > 8) return {};
+  if (rules.LsbFirst) return Decode(LsbFirstReader(data), data.size(), rules, maxOutput);
+  return Decode(MsbFirstReader(data), data.size(), rules, maxOutput);
 }
 
 }  // namespace kestrel

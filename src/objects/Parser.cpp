@@ -159,17 +159,9 @@ class Reader {
         Discard(value);
         break;
       }
-      // A repeated key replaces the earlier entry; its old key and value
-      // are then held by nothing.
-      const int index = dict->IndexOf(name->Value());
-      if (index >= 0) {
-        const TPDFDictionary::Entry old = dict->Entries()[static_cast<std::size_t>(index)];
-        dict->SetValue(name, value);
-        Discard(old.Key);
-        Discard(old.Value);
-      } else {
-        dict->SetValue(name, value);
-      }
+      // A repeated key replaces the earlier entry, which lets go of the old
+      // key and value.
+      dict->SetValue(name, value);
     }
     if (!halted_ && Remaining() >= 2 && At(pos_) == '>' && At(pos_ + 1) == '>') pos_ += 2;
     return dict;

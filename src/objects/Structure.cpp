@@ -1,6 +1,7 @@
 #include "objects/Structure.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -21,46 +22,6 @@ constexpr std::size_t kDictionaryIndexThreshold = 16;
 // Registry slots left empty by released objects are squeezed out once there
 // are more of them than this and more than live objects.
 constexpr std::size_t kCompactThreshold = 4096;
-
-// The names a pool keeps one shared object for.
-constexpr std::string_view kCommonNames[] = {"MediaBox",
-                                             "Length",
-                                             "CropBox",
-                                             "Type",
-                                             "Subtype",
-                                             "Name",
-                                             "Pages",
-                                             "Page",
-                                             "Parent",
-                                             "Font",
-                                             "Contents",
-                                             "BaseFont",
-                                             "PDF",
-                                             "Text",
-                                             "ImageB",
-                                             "ImageC",
-                                             "ImageI",
-                                             "Resources",
-                                             "ProcSet",
-                                             "ExtGState",
-                                             "Type1",
-                                             "TrueType",
-                                             "WinAnsiEncoding",
-                                             "Filter",
-                                             "FlateDecode",
-                                             "Annot",
-                                             "URI",
-                                             "Goto",
-                                             "XYZ",
-                                             "Kstl",
-                                             "Kestrel"};
-constexpr std::size_t kCommonNameCount = std::size(kCommonNames);
-
-int CommonNameIndex(std::string_view text) {
-  for (std::size_t i = 0; i < kCommonNameCount; ++i)
-    if (kCommonNames[i] == text) return static_cast<int>(i);
-  return -1;
-}
 
 bool EndsWithLineFeed(const Bytes& out) {
   return !out.empty() && out.back() == '\n';
@@ -137,61 +98,9 @@ Bytes FormatNumber(double value, int precision) {
   return out;
 }
 
-int32_t RoundToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-    return std::numeric_limits<int32_t>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-    return std::numeric_limits<int32_t>::min();
-  double whole = std::floor(value);
-  const double fraction = value - whole;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0)) whole += 1;
-  return static_cast<int32_t>(whole);
-}
-
-// ---------------------------------------------------------------- base object
-
-Bytes TPDFObject::Serialize() const {
-  Bytes out;
-  SerializeTo(out, 0);
-  return out;
-}
-
-void TPDFObject::Release() {
-  TPDFStructure* pool = Owner;
-  if (!pool->CanFree(this)) return;
-  // Iterative, so that releasing a deeply nested graph needs no deep stack.
-  // A member is queued at the moment its last holder lets go of it, so each
-  // object is queued at most once.
-  std::vector<TPDFObject*> work{this};
-  std::vector<TPDFObject*> members;
-  while (!work.empty()) {
-    TPDFObject* obj = work.back();
-    work.pop_back();
-    if (obj->Owner != pool || !pool->CanFree(obj)) continue;
-    members.clear();
-    obj->CollectMembers(members);
-    for (TPDFObject* m : members) {
-      if (m->holders_ > 0 && --m->holders_ == 0) work.push_back(m);
-    }
-    pool->Unregister(obj);
-    pool->Destroy(obj);
-  }
-}
-
-void TPDFObject::OffsetReferences(int32_t, int) {}
-
-bool TPDFObject::ReferencesObject(const TPDFObject*) const {
-  return false;
-}
-
-void TPDFObject::CollectMembers(std::vector<TPDFObject*>&) const {}
-
-// ---------------------------------------------------------------- scalars
-
-void TPDFName::SerializeTo(Bytes& out, int) const {
+void AppendNameText(Bytes& out, std::string_view name) {
   out += '/';
-  for (unsigned char c : value_) {
+  for (unsigned char c : name) {
     const bool escape = c <= 32 || c >= 127 || c == '#' || c == '%' || c == '(' || c == ')' ||
                         c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
                         c == '}';
@@ -205,34 +114,10 @@ void TPDFName::SerializeTo(Bytes& out, int) const {
   }
 }
 
-void TPDFNull::SerializeTo(Bytes& out, int) const {
-  out += "null";
-}
-
-void TPDFBoolean::SerializeTo(Bytes& out, int) const {
-  out += Value ? "true" : "false";
-}
-
-void TPDFNumeric::SerializeTo(Bytes& out, int) const {
-  if (exact_)
-    AppendExactNumber(out, value_);
-  else
-    AppendNumber(out, value_, Owner->Precision());
-}
-
-void TPDFString::SerializeTo(Bytes& out, int) const {
-  if (mode_ == Hex) {
-    out.reserve(out.size() + value_.size() * 2 + 2);
-    out += '<';
-    for (unsigned char c : value_) {
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
-    }
-    out += '>';
-    return;
-  }
+void AppendLiteralString(Bytes& out, std::string_view bytes) {
+  out.reserve(out.size() + bytes.size() + 2);
   out += '(';
-  for (char c : value_) {
+  for (char c : bytes) {
     switch (c) {
       case '\b':
         out += "\\b";
@@ -263,6 +148,104 @@ void TPDFString::SerializeTo(Bytes& out, int) const {
     }
   }
   out += ')';
+}
+
+int32_t RoundToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
+  double whole = std::floor(value);
+  const double fraction = value - whole;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0)) whole += 1;
+  return static_cast<int32_t>(whole);
+}
+
+// ---------------------------------------------------------------- base object
+
+Bytes TPDFObject::Serialize() const {
+  Bytes out;
+  SerializeTo(out, 0);
+  return out;
+}
+
+void TPDFObject::Release() {
+  TPDFStructure* pool = Owner;
+  if (!pool->CanFree(this)) return;
+  if (!Is(ObjKind::Dictionary) && !Is(ObjKind::Array) && !Is(ObjKind::Stream)) {
+    pool->Unregister(this);
+    pool->Destroy(this);
+    return;
+  }
+  // Iterative, so that releasing a deeply nested graph needs no deep stack.
+  // A member is queued at the moment its last holder lets go of it, so each
+  // object is queued at most once; indirect members belong to their table
+  // entries and stay.
+  std::vector<TPDFObject*> work{this};
+  std::vector<TPDFObject*> members;
+  while (!work.empty()) {
+    TPDFObject* obj = work.back();
+    work.pop_back();
+    members.clear();
+    obj->CollectMembers(members);
+    for (TPDFObject* m : members) {
+      if (m->holders_ > 0 && --m->holders_ == 0 && !m->IsIndirect && pool->CanFree(m))
+        work.push_back(m);
+    }
+    pool->Unregister(obj);
+    pool->Destroy(obj);
+  }
+}
+
+void TPDFObject::LetGo(TPDFObject* member) {
+  Unhold(member);
+  ReleaseIfLoose(member);
+}
+
+void TPDFObject::ReleaseIfLoose(TPDFObject* obj) {
+  if (obj && obj->holders_ == 0 && !obj->IsIndirect) obj->Release();
+}
+
+void TPDFObject::OffsetReferences(int32_t, int) {}
+
+bool TPDFObject::ReferencesObject(const TPDFObject*) const {
+  return false;
+}
+
+void TPDFObject::CollectMembers(std::vector<TPDFObject*>&) const {}
+
+// ---------------------------------------------------------------- scalars
+
+void TPDFName::SerializeTo(Bytes& out, int) const { AppendNameText(out, value_); }
+
+void TPDFNull::SerializeTo(Bytes& out, int) const {
+  out += "null";
+}
+
+void TPDFBoolean::SerializeTo(Bytes& out, int) const {
+  out += Value ? "true" : "false";
+}
+
+void TPDFNumeric::SerializeTo(Bytes& out, int) const {
+  if (exact_)
+    AppendExactNumber(out, value_);
+  else
+    AppendNumber(out, value_, Owner->Precision());
+}
+
+void TPDFString::SerializeTo(Bytes& out, int) const {
+  if (mode_ == Hex) {
+    out.reserve(out.size() + value_.size() * 2 + 2);
+    out += '<';
+    for (unsigned char c : value_) {
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
+    }
+    out += '>';
+    return;
+  }
+  AppendLiteralString(out, value_);
 }
 
 void TPDFIndRef::SerializeTo(Bytes& out, int) const {
@@ -335,20 +318,22 @@ void TPDFDictionary::SetValue(TPDFName* key, TPDFObject* value) {
   const int i = IndexOf(key->Value());
   Hold(key);
   Hold(value);
-  if (i >= 0) {
-    Entry& e = entries_[static_cast<std::size_t>(i)];
-    Unhold(e.Key);
-    Unhold(e.Value);
-    if (index_ && e.Key != key) {
-      index_->erase(e.Key->Value());
-      index_->emplace(key->Value(), static_cast<uint32_t>(i));
-    }
-    e.Key = key;
-    e.Value = value;
+  if (i < 0) {
+    entries_.push_back({key, value});
+    if (index_) index_->emplace(key->Value(), static_cast<uint32_t>(entries_.size() - 1));
     return;
   }
-  entries_.push_back({key, value});
-  if (index_) index_->emplace(key->Value(), static_cast<uint32_t>(entries_.size() - 1));
+  Entry& e = entries_[static_cast<std::size_t>(i)];
+  const Entry old = e;
+  if (index_ && old.Key != key) {
+    index_->erase(old.Key->Value());
+    index_->emplace(key->Value(), static_cast<uint32_t>(i));
+  }
+  e.Key = key;
+  e.Value = value;
+  // Last, as releasing may free whatever the old value held.
+  LetGo(old.Key);
+  LetGo(old.Value);
 }
 
 void TPDFDictionary::SetValueByName(std::string_view key, TPDFObject* value) {
@@ -366,25 +351,28 @@ TPDFObject* TPDFDictionary::GetValue(std::string_view key, bool resolve) const {
   return value;
 }
 
-void TPDFDictionary::EraseAt(std::size_t index) {
-  Unhold(entries_[index].Key);
-  Unhold(entries_[index].Value);
+TPDFDictionary::Entry TPDFDictionary::EraseAt(std::size_t index) {
+  const Entry e = entries_[index];
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
   DropIndex();
+  return e;
 }
 
 void TPDFDictionary::RemoveKey(std::string_view key) {
   const int i = IndexOf(key);
-  if (i >= 0) EraseAt(static_cast<std::size_t>(i));
+  if (i < 0) return;
+  const Entry e = EraseAt(static_cast<std::size_t>(i));
+  LetGo(e.Key);
+  LetGo(e.Value);
 }
 
-void TPDFDictionary::DeleteKey(std::string_view key) {
+TPDFObject* TPDFDictionary::DetachValue(std::string_view key) {
   const int i = IndexOf(key);
-  if (i < 0) return;
-  const Entry e = entries_[static_cast<std::size_t>(i)];
-  EraseAt(static_cast<std::size_t>(i));
-  if (e.Value->Is(ObjKind::Dictionary) || e.Value->Is(ObjKind::Array)) e.Value->Release();
-  if (!TPDFStructure::IsCommonName(e.Key->Value())) Owner->ReleaseObject(e.Key);
+  if (i < 0) return nullptr;
+  const Entry e = EraseAt(static_cast<std::size_t>(i));
+  Unhold(e.Value);
+  LetGo(e.Key);
+  return e.Value;
 }
 
 void TPDFDictionary::Clear() {
@@ -392,12 +380,8 @@ void TPDFDictionary::Clear() {
   old.swap(entries_);
   DropIndex();
   for (const Entry& e : old) {
-    Unhold(e.Key);
-    Unhold(e.Value);
-  }
-  for (const Entry& e : old) {
-    Owner->ReleaseObject(e.Key);
-    Owner->ReleaseObject(e.Value);
+    LetGo(e.Key);
+    LetGo(e.Value);
   }
 }
 
@@ -420,13 +404,15 @@ void TPDFDictionary::CopyFrom(const TPDFDictionary* other) {
     Hold(e.Key);
     Hold(e.Value);
   }
-  for (const Entry& e : entries_) {
-    Unhold(e.Key);
-    Unhold(e.Value);
-  }
-  entries_ = std::move(copy);
+  entries_.swap(copy);
   DropIndex();
-  if (parsed) Owner->ReleaseObject(parsed);
+  // What the copy holds is held twice by now, so letting go of the old
+  // entries and of the parsed dictionary frees only what is no longer used.
+  for (const Entry& e : copy) {
+    LetGo(e.Key);
+    LetGo(e.Value);
+  }
+  if (parsed) parsed->Release();
 }
 
 Bytes TPDFDictionary::TypeName() const {
@@ -502,12 +488,26 @@ void TPDFArray::Insert(int index, TPDFObject* obj) {
   Hold(obj);
 }
 
+void TPDFArray::SetItem(int index, TPDFObject* obj) {
+  if (!obj || obj == this || index < 0 || index >= Count()) return;
+  TPDFObject*& slot = items_[static_cast<std::size_t>(index)];
+  TPDFObject* old = slot;
+  if (old == obj) return;
+  Hold(obj);
+  slot = obj;
+  LetGo(old);
+}
+
 void TPDFArray::Delete(int index) {
-  if (index < 0 || index >= Count()) return;
+  ReleaseIfLoose(DetachItem(index));
+}
+
+TPDFObject* TPDFArray::DetachItem(int index) {
+  if (index < 0 || index >= Count()) return nullptr;
   TPDFObject* old = items_[static_cast<std::size_t>(index)];
   items_.erase(items_.begin() + index);
   Unhold(old);
-  old->Release();
+  return old;
 }
 
 void TPDFArray::Remove(const TPDFObject* obj, bool byText) {
@@ -519,28 +519,7 @@ void TPDFArray::Remove(const TPDFObject* obj, bool byText) {
     auto it = std::find(items_.begin(), items_.end(), obj);
     if (it != items_.end()) found = static_cast<int>(it - items_.begin());
   }
-  if (found < 0) return;
-  TPDFObject* old = items_[static_cast<std::size_t>(found)];
-  items_.erase(items_.begin() + found);
-  Unhold(old);
-}
-
-void TPDFArray::Replace(int index, TPDFObject* obj) {
-  if (!obj || obj == this || index < 0 || index >= Count()) return;
-  TPDFObject* old = items_[static_cast<std::size_t>(index)];
-  if (old == obj) return;
-  Hold(obj);
-  items_[static_cast<std::size_t>(index)] = obj;
-  Unhold(old);
-  old->Release();
-}
-
-void TPDFArray::SetItem(int index, TPDFObject* obj) {
-  if (!obj || obj == this || index < 0 || index >= Count()) return;
-  TPDFObject*& slot = items_[static_cast<std::size_t>(index)];
-  Hold(obj);
-  Unhold(slot);
-  slot = obj;
+  if (found >= 0) Delete(found);
 }
 
 void TPDFArray::Move(int from, int to) {
@@ -573,8 +552,7 @@ void TPDFArray::Reserve(int spare) {
 void TPDFArray::Clear() {
   std::vector<TPDFObject*> old;
   old.swap(items_);
-  for (TPDFObject* item : old) Unhold(item);
-  for (TPDFObject* item : old) item->Release();
+  for (TPDFObject* item : old) LetGo(item);
 }
 
 // ---------------------------------------------------------------- stream
@@ -605,8 +583,7 @@ void TPDFStream::SetDictionary(TPDFDictionary* dict) {
   TPDFDictionary* old = dictionary_;
   Hold(dict);
   dictionary_ = dict;
-  Unhold(old);
-  old->Release();
+  LetGo(old);
 }
 
 void TPDFStream::SetLength(std::size_t length) {
@@ -620,8 +597,23 @@ void TPDFStream::SetLength(std::size_t length) {
   dictionary_->SetValueByName("Length", Owner->NewNumber(static_cast<double>(length)));
 }
 
+uint64_t TPDFStream::NewDataStamp() {
+  // Process-wide, so that a stream made where a freed one lived never
+  // repeats that one's stamp; instances on other threads share it.
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TPDFStream::SetRawData(Bytes bytes) {
   data_ = std::move(bytes);
+  stamp_ = NewDataStamp();
+  SetLength(data_.size());
+}
+
+void TPDFStream::ReplaceRawTail(std::size_t keep, std::string_view tail) {
+  if (keep < data_.size()) data_.resize(keep);
+  data_.append(tail);
+  stamp_ = NewDataStamp();
   SetLength(data_.size());
 }
 
@@ -630,12 +622,13 @@ void TPDFStream::SetData(std::string_view bytes, bool compress) {
   // is one that readers reject: empty data is stored plain.
   if (compress && !bytes.empty()) {
     data_ = FlateEncode(bytes);
-    dictionary_->DeleteKey("Filter");
+    dictionary_->RemoveKey("Filter");
     dictionary_->SetValueByName("Filter", Owner->SharedName("FlateDecode"));
   } else {
     data_.assign(bytes);
-    dictionary_->DeleteKey("Filter");
+    dictionary_->RemoveKey("Filter");
   }
+  stamp_ = NewDataStamp();
   SetLength(data_.size());
 }
 
@@ -728,12 +721,7 @@ void TPDFStructure::Destroy(TPDFObject* obj) {
 }
 
 void TPDFStructure::ReleaseObject(TPDFObject* obj) {
-  if (!CanFree(obj)) return;
-  std::vector<TPDFObject*> members;
-  obj->CollectMembers(members);
-  for (TPDFObject* m : members) TPDFObject::Unhold(m);
-  Unregister(obj);
-  Destroy(obj);
+  if (obj && obj->Owner == this) obj->Release();
 }
 
 void TPDFStructure::Reset() {
@@ -741,10 +729,10 @@ void TPDFStructure::Reset() {
   OnFlaggedDestroy = nullptr;
   for (TPDFObject* obj : objects_)
     if (obj) Destroy(obj);
+  shared_.clear();
   objects_.clear();
   objects_.shrink_to_fit();
   live_ = 0;
-  common_.clear();
   memory_.release();
   precision_ = 4;
   precisionPattern_ = "0.0000";
@@ -754,10 +742,6 @@ void TPDFStructure::Reset() {
 void TPDFStructure::SetPrecision(int precision) {
   precision_ = std::clamp(precision, 2, 8);
   precisionPattern_ = "0." + Bytes(static_cast<std::size_t>(precision_), '0');
-}
-
-bool TPDFStructure::IsCommonName(std::string_view text) {
-  return CommonNameIndex(text) >= 0;
 }
 
 void TPDFStructure::OffsetAllReferences(int32_t delta, bool clearGenerations) {
@@ -790,18 +774,10 @@ TPDFName* TPDFStructure::NewName(std::string_view text) {
 }
 
 TPDFName* TPDFStructure::SharedName(std::string_view text) {
-  const int common = CommonNameIndex(text);
-  if (common >= 0) {
-    if (common_.empty()) common_.assign(kCommonNameCount, nullptr);
-    TPDFName*& slot = common_[static_cast<std::size_t>(common)];
-    if (!slot) {
-      slot = NewName(text);
-      slot->shared_ = true;
-    }
-    return slot;
-  }
+  if (auto it = shared_.find(text); it != shared_.end()) return it->second;
   TPDFName* name = NewName(text);
   name->shared_ = true;
+  shared_.emplace(name->Value(), name);
   return name;
 }
 

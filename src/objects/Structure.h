@@ -1,11 +1,49 @@
 // PDF objects, the per-document object pool and their exact serialization.
 //
-// Every object is created by, registered with and owned by one pool
-// (TPDFStructure). Containers hold their members by plain pointer; the pool
-// keeps, for every object, the number of registered containers that hold it
-// directly ("holders"), so the rule "an object is not freed while a
-// registered object holds it" costs O(1) per release instead of a scan of the
-// whole pool.
+// Ownership. Every object is created by, registered with and owned by one
+// pool (TPDFStructure); raw pointers never own and nothing is
+// reference-counted. What a call does with ownership is in its name:
+//
+//   New..., Parse     a new object that nothing holds yet. The caller hands
+//                     it to a container or releases it; an object left
+//                     lying about lives until the pool is reset.
+//   Get..., Find..., Item, Entries, Dictionary, Resolve, SharedName
+//                     borrow: nothing changes hands (see below for how long).
+//   Set..., Add, Insert
+//                     hand the value over to the container, which holds it
+//                     from then on.
+//   Detach...         the one way out of a container that releases nothing:
+//                     the value is handed over to the caller, who gives it to
+//                     another container or releases it.
+//
+// The rule: a container that lets go of a value (setting an entry or item
+// over it, RemoveKey, Delete, Remove, Clear, CopyFrom, SetDictionary, or the
+// container's own release) releases that value, unless the value is
+// indirect (its entry in the document's table owns it) or another
+// registered container still holds it. A released container lets go of its
+// members by the same rule, so a whole graph of direct objects goes at once.
+//
+// Names used as keys are interned: SharedName gives the pool's one object
+// for a text, made on first use, never released on its own and kept until
+// the pool is reset. So setting one key a million times adds one name, not a
+// million. NewName makes a name of the caller's own (the parser's keys and
+// names used as values), released like any other value.
+//
+// How long a borrowed pointer stays valid:
+// - a direct value read from a container (GetValue without resolving, Item,
+//   Entries, Dictionary) while a registered container holds it: setting,
+//   removing or clearing its entry, or releasing its container, may free it;
+// - an object reached by resolving a reference (TPDFIndRef::Resolve, or
+//   GetValue, GetInteger and GetText with references followed) is an
+//   indirect object, which no container ever releases: it stays valid until
+//   the document lets go of its parsed form (its table entry is unloaded or
+//   dropped back to text) or the pool is reset or destroyed. Resolving again
+//   after that gives a newly parsed object, never the old pointer;
+// - a shared name until the pool is reset.
+//
+// The pool keeps, for every object, the number of registered containers
+// that hold it directly ("holders"), so "still held" costs O(1) instead of a
+// scan of the whole pool.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +93,13 @@ void AppendNumber(Bytes& out, double value, int precision);
 Bytes FormatNumber(double value, int precision);
 // As AppendNumber with every one of the fifteen significant digits kept.
 void AppendExactNumber(Bytes& out, double value);
+// Writes `name` as a PDF name: "/" and the bytes, with "#" and two
+// hexadecimal digits for delimiters, "#", and bytes outside "!".."~".
+void AppendNameText(Bytes& out, std::string_view name);
+// Writes `bytes` as a PDF literal string: "(", the bytes with backspace,
+// tab, line feed, form feed and carriage return as "\b", "\t", "\n", "\f",
+// "\r" and "(", ")", "\" preceded by a backslash, then ")".
+void AppendLiteralString(Bytes& out, std::string_view bytes);
 
 // Rounds to the nearest integer with halves to even, clamped to the int32
 // range; NaN gives 0.
@@ -75,8 +120,10 @@ class TPDFObject {
   virtual void SerializeTo(Bytes& out, int depth = 0) const = 0;
 
   // Gives the object back to its pool. A container first lets go of its
-  // members and releases each member that nothing else holds any more.
-  // Nothing happens while a registered container still holds the object.
+  // members by the rule above. Nothing happens while a registered container
+  // still holds the object, for a shared name, or for an object of another
+  // pool. An indirect object is released only by the table entry that owns
+  // it.
   void Release();
 
   // Adds `delta` to the object number of every reference inside the object.
@@ -130,6 +177,11 @@ class TPDFObject {
   static void Unhold(TPDFObject* member) {
     if (member && member->holders_ > 0) --member->holders_;
   }
+  // Stops holding `member` and releases it unless it is indirect or still
+  // held: the one rule every container follows.
+  static void LetGo(TPDFObject* member);
+  // The second half of LetGo, for a member already unheld.
+  static void ReleaseIfLoose(TPDFObject* obj);
   // The members this object holds directly (for release cascades).
   virtual void CollectMembers(std::vector<TPDFObject*>& out) const;
 
@@ -220,7 +272,9 @@ class TPDFIndRef final : public TPDFObject {
   void SerializeTo(Bytes& out, int depth = 0) const override;
   void OffsetReferences(int32_t delta, int depth = 0) override;
   // The object this reference names, through the pool's resolver; nullptr
-  // when there is no resolver or no such object.
+  // when there is no resolver or no such object. Borrowed: valid until the
+  // document lets go of that object's parsed form or the pool is reset (see
+  // the top of this file).
   TPDFObject* Resolve() const;
   int32_t Generation;
   int32_t Number;
@@ -245,23 +299,27 @@ class TPDFDictionary final : public TPDFObject {
   const std::vector<Entry>& Entries() const { return entries_; }
   int Count() const { return static_cast<int>(entries_.size()); }
 
-  // Replaces the value of an existing key (the new key object takes the old
-  // one's place) or appends a new entry. The old value is not released.
+  // Puts `value` under `key`: an existing entry keeps its place, with the
+  // new key object in the old one's, and lets go of the value (and key
+  // object) it held; otherwise a new entry is appended. Ignored when
+  // `value` is this dictionary.
   void SetValue(TPDFName* key, TPDFObject* value);
-  // As SetValue with the pool's shared name for `key`; ignored when `value`
-  // is this dictionary.
+  // As SetValue with the pool's shared name for `key`.
   void SetValueByName(std::string_view key, TPDFObject* value);
   int IndexOf(std::string_view key) const;
+  // Borrowed; with `resolve`, a reference is replaced by the object it
+  // names (see the top of this file for how long either stays valid).
   TPDFObject* GetValue(std::string_view key, bool resolve = false) const;
-  // Deletes the entry; releases nothing.
+  // Deletes the entry and lets go of its key and value.
   void RemoveKey(std::string_view key);
-  // Deletes the entry; a dictionary or array value is released, and so is a
-  // key that is not a common name.
-  void DeleteKey(std::string_view key);
-  // Releases every key and value, then empties the dictionary.
+  // Deletes the entry without releasing its value and hands the value over
+  // to the caller; nullptr when there is no such entry.
+  TPDFObject* DetachValue(std::string_view key);
+  // Lets go of every key and value; the dictionary is then empty.
   void Clear();
-  // Copies the entries of `other`: the same objects when it belongs to this
-  // pool, otherwise a copy parsed into this pool.
+  // Takes the entries of `other`, letting go of its own: the same objects
+  // (then held by both) when `other` belongs to this pool, otherwise a copy
+  // parsed into this pool.
   void CopyFrom(const TPDFDictionary* other);
   // Value of the name under "Type", or empty.
   Bytes TypeName() const;
@@ -274,7 +332,9 @@ class TPDFDictionary final : public TPDFObject {
  private:
   friend class TPDFStructure;
   explicit TPDFDictionary(TPDFStructure* owner) : TPDFObject(owner, ObjKind::Dictionary) {}
-  void EraseAt(std::size_t index);
+  // Takes entry `index` out. Its key and value still count this dictionary
+  // as a holder: the caller lets go of them or unholds them.
+  Entry EraseAt(std::size_t index);
   void DropIndex() { index_.reset(); }
 
   std::vector<Entry> entries_;
@@ -298,19 +358,21 @@ class TPDFArray final : public TPDFObject {
   void Add(TPDFObject* obj);
   // Inserts before `index` (0..Count); out-of-range indices do nothing.
   void Insert(int index, TPDFObject* obj);
-  // Removes and releases the item.
+  // Puts `obj` in place of item `index` and lets go of the old item.
+  void SetItem(int index, TPDFObject* obj);
+  // Removes item `index` and lets go of it.
   void Delete(int index);
   // Removes the first item that is `obj`, or with `byText` whose
-  // serialization equals `obj`'s. The removed item is not released.
+  // serialization equals `obj`'s, and lets go of it.
   void Remove(const TPDFObject* obj, bool byText);
-  // Releases the old item and puts `obj` in its place.
-  void Replace(int index, TPDFObject* obj);
-  // Puts `obj` in place without releasing the old item.
-  void SetItem(int index, TPDFObject* obj);
+  // Removes item `index` without releasing it and hands it over to the
+  // caller; nullptr when out of range.
+  TPDFObject* DetachItem(int index);
   void Move(int from, int to);
   int IndexOfText(const TPDFObject* obj) const;
   bool ContainsText(std::string_view text) const;
   void Reserve(int spare);
+  // Lets go of every item; the array is then empty.
   void Clear();
 
  protected:
@@ -329,11 +391,18 @@ class TPDFStream final : public TPDFObject {
   bool ReferencesObject(const TPDFObject* obj) const override;
 
   TPDFDictionary* Dictionary() const { return dictionary_; }
-  // Releases the old dictionary and uses `dict`.
+  // Uses `dict` and lets go of the old dictionary.
   void SetDictionary(TPDFDictionary* dict);
   const Bytes& RawData() const { return data_; }
   // Stores the bytes unchanged and sets "Length" to their count.
   void SetRawData(Bytes bytes);
+  // Keeps the first `keep` stored bytes (all of them when there are fewer),
+  // appends `tail` and sets "Length"; the filters are not looked at.
+  void ReplaceRawTail(std::size_t keep, std::string_view tail);
+  // A value that changes whenever the stored bytes change and that no other
+  // stream, and no earlier state of this one, ever had: a writer that
+  // remembers it can tell that the data are still exactly what it stored.
+  uint64_t DataStamp() const { return stamp_; }
   // Stores the bytes, Flate-compressed with "Filter" /FlateDecode when
   // `compress` is set, or plain with "Filter" removed.
   void SetData(std::string_view bytes, bool compress);
@@ -348,11 +417,16 @@ class TPDFStream final : public TPDFObject {
  private:
   friend class TPDFStructure;
   TPDFStream(TPDFStructure* owner, TPDFDictionary* dict, Bytes data)
-      : TPDFObject(owner, ObjKind::Stream), dictionary_(dict), data_(std::move(data)) {}
+      : TPDFObject(owner, ObjKind::Stream),
+        dictionary_(dict),
+        data_(std::move(data)),
+        stamp_(NewDataStamp()) {}
   void SetLength(std::size_t length);
+  static uint64_t NewDataStamp();
 
   TPDFDictionary* dictionary_;
   Bytes data_;
+  uint64_t stamp_;
 };
 
 inline TPDFDictionary* TPDFObject::AsDictionary() {
@@ -396,10 +470,11 @@ class TPDFStructure {
   TPDFArray* NewEmptyArray();
   TPDFBoolean* NewBoolean(bool value);
   TPDFNumeric* NewNumber(double value);
+  // A name of the caller's own, released like any other value.
   TPDFName* NewName(std::string_view text);
-  // For a common name, the pool's one shared object with that value; for any
-  // other name a new object. Either way the name is marked shared and is
-  // never freed on its own.
+  // The pool's one shared name object with this value, made on first use:
+  // borrowed, never released on its own, kept until the pool is reset. Keys
+  // set by name are these.
   TPDFName* SharedName(std::string_view text);
   // First registered name object whose value is `text` (a linear scan).
   TPDFName* FindName(std::string_view text) const;
@@ -412,8 +487,8 @@ class TPDFStructure {
   // Stream with `data` and "Length" set to its byte count.
   TPDFStream* NewStream(Bytes data);
 
-  // Frees `obj` unless it is not registered here, is a shared name, or some
-  // registered container holds it. Its members stay registered.
+  // obj->Release() for an object of this pool; nothing for nullptr or an
+  // object of another pool.
   void ReleaseObject(TPDFObject* obj);
   void OffsetAllReferences(int32_t delta, bool clearGenerations);
   // Frees every registered object and restores the initial settings.
@@ -424,9 +499,6 @@ class TPDFStructure {
   const Bytes& PrecisionPattern() const { return precisionPattern_; }
   // Sets the number of decimals written, clamped to 2..8.
   void SetPrecision(int precision);
-
-  // True when `text` is one of the names the pool shares.
-  static bool IsCommonName(std::string_view text);
 
   Resolver ResolveReference;
   Numberer AssignNumber;
@@ -455,7 +527,8 @@ class TPDFStructure {
   std::pmr::unsynchronized_pool_resource memory_;
   std::vector<TPDFObject*> objects_;  // registration order; nullptr where released
   std::size_t live_ = 0;
-  std::vector<TPDFName*> common_;  // one shared object per common name, lazily made
+  // The shared names by value (views of the names' own text).
+  std::unordered_map<std::string_view, TPDFName*> shared_;
   int precision_ = 4;
   Bytes precisionPattern_ = "0.0000";
 };

@@ -280,7 +280,7 @@ int32_t TPDFDestinations::PageNumber(TPDFArray& destination) {
     const int32_t n = number->AsInteger();
     TPDFDictionary* page = n < INT32_MAX ? TPDFPageTree::Of(document_).FindPage(n + 1) : nullptr;
     if (!page || !page->IsIndirect) return n < INT32_MAX ? n + 1 : n;
-    destination.Replace(0, document_.Pool().NewReference(page->IndirectNumber,
+    destination.SetItem(0, document_.Pool().NewReference(page->IndirectNumber,
                                                          page->IndirectGeneration));
     first = destination.Item(0);
   }

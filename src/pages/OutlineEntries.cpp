@@ -14,18 +14,6 @@ TPDFObject* OwnValue(const TPDFDictionary& dict, std::string_view key) {
 
 }  // namespace
 
-void PutEntry(TPDFDictionary& dict, std::string_view key, TPDFObject* value) {
-  if (!value) return;
-  const int index = dict.IndexOf(key);
-  if (index < 0) {
-    dict.SetValue(dict.Owner->NewName(key), value);
-    return;
-  }
-  const TPDFDictionary::Entry entry = dict.Entries()[static_cast<std::size_t>(index)];
-  dict.SetValue(entry.Key, value);
-  if (entry.Value != value && !entry.Value->IsIndirect) entry.Value->Release();
-}
-
 void PutReference(TPDFDictionary& dict, std::string_view key, int32_t number, int32_t generation) {
   if (TPDFObject* present = OwnValue(dict, key)) {
     if (TPDFIndRef* ref = present->AsIndRef()) {
@@ -34,7 +22,7 @@ void PutReference(TPDFDictionary& dict, std::string_view key, int32_t number, in
       return;
     }
   }
-  PutEntry(dict, key, dict.Owner->NewReference(number, generation));
+  dict.SetValueByName(key, dict.Owner->NewReference(number, generation));
 }
 
 void PutNumber(TPDFDictionary& dict, std::string_view key, double value) {
@@ -44,16 +32,7 @@ void PutNumber(TPDFDictionary& dict, std::string_view key, double value) {
       return;
     }
   }
-  PutEntry(dict, key, dict.Owner->NewNumber(value));
-}
-
-void DropEntry(TPDFDictionary& dict, std::string_view key) {
-  const int index = dict.IndexOf(key);
-  if (index < 0) return;
-  const TPDFDictionary::Entry entry = dict.Entries()[static_cast<std::size_t>(index)];
-  dict.RemoveKey(key);
-  if (!entry.Value->IsIndirect) entry.Value->Release();
-  dict.Owner->ReleaseObject(entry.Key);
+  dict.SetValueByName(key, dict.Owner->NewNumber(value));
 }
 
 }  // namespace kestrel

@@ -59,14 +59,14 @@ Bytes TPDFOutlines::Title(int32_t id) {
 bool TPDFOutlines::SetTitle(int32_t id, std::string_view title) {
   TPDFDictionary* item = Find(id);
   if (!item) return false;
-  PutEntry(*item, "Title", document_.Pool().NewString(HostToPdfText(title)));
+  item->SetValueByName("Title", document_.Pool().NewString(HostToPdfText(title)));
   return true;
 }
 
 bool TPDFOutlines::SetColor(int32_t id, double red, double green, double blue) {
   TPDFDictionary* item = Find(id);
   if (!item) return false;
-  PutEntry(*item, "C", document_.Pool().NewNumberArray(std::vector<double>{red, green, blue}, 2));
+  item->SetValueByName("C", document_.Pool().NewNumberArray(std::vector<double>{red, green, blue}, 2));
   return true;
 }
 
@@ -84,8 +84,8 @@ bool TPDFOutlines::SetDestination(int32_t id, int32_t page, double position, int
   if (zoom < -2 || zoom > 1600) return false;
   TPDFDictionary* item = Find(id);
   if (!item) return false;
-  PutEntry(*item, "Dest", TPDFDestinations::Of(document_).NewDestination(page, position, zoom));
-  DropEntry(*item, "A");
+  item->SetValueByName("Dest", TPDFDestinations::Of(document_).NewDestination(page, position, zoom));
+  item->RemoveKey("A");
   return true;
 }
 
@@ -95,22 +95,22 @@ bool TPDFOutlines::SetJavaScript(int32_t id, std::string_view script) {
   TPDFStructure& pool = document_.Pool();
   const Bytes text = HostToPdfText(script);
   const int32_t mode = document_.JavaScriptMode;
-  DropEntry(*item, "Dest");
+  item->RemoveKey("Dest");
   TPDFDictionary* action = DictionaryEntry(*item, "A");
   if (!action) {
     action = pool.NewDictionary();
-    PutEntry(*action, "Type", pool.NewName("Action"));
-    PutEntry(*action, "S", pool.NewName("JavaScript"));
+    action->SetValueByName("Type", pool.NewName("Action"));
+    action->SetValueByName("S", pool.NewName("JavaScript"));
     TPDFIndRef* ref = document_.MakeReference(action);
     if (!ref) {
       action->Release();
       return false;
     }
-    PutEntry(*item, "A", ref);
+    item->SetValueByName("A", ref);
   } else if (NameOf(action->GetValue("S", true)) != "JavaScript") {
     // A link, launch or go-to action would keep doing what it did and never
     // run the script: it becomes a JavaScript action.
-    PutEntry(*action, "S", pool.NewName("JavaScript"));
+    action->SetValueByName("S", pool.NewName("JavaScript"));
   }
   TPDFObject* present = action->GetValue("JS", true);
   if (TPDFStream* stream = present ? present->AsStream() : nullptr) {
@@ -125,9 +125,9 @@ bool TPDFOutlines::SetJavaScript(int32_t id, std::string_view script) {
       stream->Release();
       return false;
     }
-    PutEntry(*action, "JS", ref);
+    action->SetValueByName("JS", ref);
   } else {
-    PutEntry(*action, "JS", pool.NewString(text));
+    action->SetValueByName("JS", pool.NewString(text));
   }
   return true;
 }
@@ -136,13 +136,13 @@ bool TPDFOutlines::SetWebLink(int32_t id, std::string_view link) {
   TPDFDictionary* item = Find(id);
   if (!item) return false;
   TPDFStructure& pool = document_.Pool();
-  DropEntry(*item, "Dest");
-  DropEntry(*item, "A");
+  item->RemoveKey("Dest");
+  item->RemoveKey("A");
   TPDFDictionary* action = pool.NewDictionary();
-  PutEntry(*action, "Type", pool.NewName("Action"));
-  PutEntry(*action, "S", pool.SharedName("URI"));
-  PutEntry(*action, "URI", pool.NewString(link));
-  PutEntry(*item, "A", action);
+  action->SetValueByName("Type", pool.NewName("Action"));
+  action->SetValueByName("S", pool.SharedName("URI"));
+  action->SetValueByName("URI", pool.NewString(link));
+  item->SetValueByName("A", action);
   return true;
 }
 
@@ -174,7 +174,7 @@ bool TPDFOutlines::SetOpenFile(int32_t id, std::string_view fileName) {
   TPDFDictionary* item = Find(id);
   if (!item) return false;
   TPDFStructure& pool = document_.Pool();
-  DropEntry(*item, "Dest");
+  item->RemoveKey("Dest");
   TPDFDictionary* action = DictionaryEntry(*item, "A");
   if (!action) {
     action = pool.NewDictionary();
@@ -183,11 +183,11 @@ bool TPDFOutlines::SetOpenFile(int32_t id, std::string_view fileName) {
       action->Release();
       return false;
     }
-    PutEntry(*item, "A", ref);
+    item->SetValueByName("A", ref);
   }
-  PutEntry(*action, "Type", pool.NewName("Action"));
-  PutEntry(*action, "S", pool.NewName("Launch"));
-  PutEntry(*action, "F", pool.NewString(PdfFileName(fileName)));
+  action->SetValueByName("Type", pool.NewName("Action"));
+  action->SetValueByName("S", pool.NewName("Launch"));
+  action->SetValueByName("F", pool.NewString(PdfFileName(fileName)));
   return true;
 }
 

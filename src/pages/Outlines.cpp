@@ -82,7 +82,7 @@ TPDFOutlines::Key TPDFOutlines::Root() {
     TPDFDictionary* direct = value && !value->IsIndirect ? value->AsDictionary() : nullptr;
     TPDFDictionary* root = direct;
     if (direct)
-      catalog->RemoveKey("Outlines");
+      catalog->DetachValue("Outlines");
     else
       root = document_.Pool().NewDictionary();
     const TPDFIndObj* entry = document_.AddIndirect(root);
@@ -94,7 +94,7 @@ TPDFOutlines::Key TPDFOutlines::Root() {
       return 0;
     }
     key = KeyOf(entry->Number, entry->Generation);
-    TPDFDocument::ReplaceValue(catalog, "Outlines",
+    catalog->SetValueByName("Outlines",
                                document_.Pool().NewReference(entry->Number, entry->Generation));
   }
   if (!built_ || key != root_) Build(key);
@@ -215,7 +215,7 @@ void TPDFOutlines::SetLink(Key key, Link link, Key value) {
       PutReference(*dict, name, static_cast<int32_t>(value >> 32),
                    static_cast<int32_t>(value & 0xFFFFFFFFu));
     else
-      DropEntry(*dict, name);
+      dict->RemoveKey(name);
   }
   auto it = nodes_.find(key);
   if (it == nodes_.end()) return;
@@ -324,10 +324,10 @@ int32_t TPDFOutlines::Add(int32_t parentId, std::string_view title, bool withDes
   }
 
   if (Indexed(parent)) nodes_.emplace(key, Node{});
-  PutEntry(*item, "Title", pool.NewString(HostToPdfText(title)));
+  item->SetValueByName("Title", pool.NewString(HostToPdfText(title)));
   SetLink(key, Link::Parent, parent);
   if (withDestination)
-    PutEntry(*item, "Dest", TPDFDestinations::Of(document_).NewDestination(page, position, 0));
+    item->SetValueByName("Dest", TPDFDestinations::Of(document_).NewDestination(page, position, 0));
   const bool inTree = Indexed(parent);
   Key last = LinksOf(parent).Last;
   if (!OnSide(last, inTree)) last = 0;
@@ -379,7 +379,7 @@ bool TPDFOutlines::Remove(int32_t id) {
   // Its children stay behind: it becomes a leaf, which counts nothing.
   SetLink(key, Link::First, 0);
   SetLink(key, Link::Last, 0);
-  if (TPDFDictionary* dict = Dict(key)) DropEntry(*dict, "Count");
+  if (TPDFDictionary* dict = Dict(key)) dict->RemoveKey("Count");
   AdjustCounts(parent, -weight, inTree);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "document/TextConvert.h"
 #include "objects/Handles.h"
 #include "pages/PageTree.h"
+#include "pages/Painter.h"
 
 namespace kestrel {
 
@@ -19,7 +20,7 @@ TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::
   if (TPDFObject* value = dict->GetValue(key, true))
     if (TPDFDictionary* found = value->AsDictionary()) return found;
   TPDFDictionary* made = pool.NewDictionary();
-  TPDFDocument::ReplaceValue(dict, key, made);
+  dict->SetValueByName(key, made);
   return made;
 }
 
@@ -51,8 +52,8 @@ bool SetPageJavaScript(TPDFDocument& doc, std::string_view actionType, std::stri
   TPDFStructure& pool = doc.Pool();
   TPDFDictionary* actions = DictionaryEntry(pool, page, "AA");
   TPDFDictionary* action = DictionaryEntry(pool, actions, actionType);
-  TPDFDocument::ReplaceValue(action, "Type", pool.SharedName("Action"));
-  TPDFDocument::ReplaceValue(action, "S", pool.SharedName("JavaScript"));
+  action->SetValueByName("Type", pool.SharedName("Action"));
+  action->SetValueByName("S", pool.SharedName("JavaScript"));
   const Bytes text = HostToPdfText(script);
   TPDFObject* value = nullptr;
   if (doc.JavaScriptMode == 1 || doc.JavaScriptMode == 2) {
@@ -62,7 +63,7 @@ bool SetPageJavaScript(TPDFDocument& doc, std::string_view actionType, std::stri
   } else {
     value = pool.NewString(text);
   }
-  TPDFDocument::ReplaceValue(action, "JS", value);
+  action->SetValueByName("JS", value);
   return true;
 }
 
@@ -85,7 +86,7 @@ bool SetPageActionMenu(TPDFDocument& doc, std::string_view menuItem) {
   named->SetValueByName("N", pool.NewName(menuItem));
   TPDFDictionary* actions = pool.NewDictionary();
   actions->SetValueByName("O", named);
-  TPDFDocument::ReplaceValue(page, "AA", actions);
+  page->SetValueByName("AA", actions);
   return true;
 }
 
@@ -101,7 +102,7 @@ bool SetPageTransparencyGroup(TPDFDocument& doc, int32_t colorSpace, int32_t iso
   group->SetValueByName("CS", pool.SharedName(colorSpace == 1 ? "DeviceRGB" : "DeviceCMYK"));
   group->SetValueByName("I", pool.NewBoolean(isolated == 1));
   group->SetValueByName("K", pool.NewBoolean(knockout == 1));
-  TPDFDocument::ReplaceValue(page, "Group", group);
+  page->SetValueByName("Group", group);
   // Transparency groups came with PDF 1.4.
   doc.RaiseVersion("1.4");
   return true;
@@ -132,5 +133,16 @@ TPDFIndRef* PostScriptXObjectReference(TPDFDocument& doc, int32_t id) {
 }
 
 Bytes PostScriptResourceName(int32_t id) { return MD5Hex(std::to_string(id)); }
+
+bool DrawPostScriptXObject(TPDFDocument& doc, int32_t id) {
+  TPDFIndRef* ref = PostScriptXObjectReference(doc, id);
+  if (!ref) return false;
+  const Bytes name = PostScriptResourceName(id);
+  if (!TPDFPageTree::Of(doc).AddResource("XObject", name, ref)) return false;
+  TPDFPainter& painter = TPDFPainter::Of(doc);
+  painter.Out().Name(name).Op("Do");
+  painter.ContentChanged();
+  return true;
+}
 
 }  // namespace kestrel

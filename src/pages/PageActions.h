@@ -39,5 +39,9 @@ TPDFIndRef* PostScriptXObjectReference(TPDFDocument& doc, int32_t id);
 // The resource name under which XObject `id` is drawn: the MD5 digest of
 // the identifier's decimal text, in 32 lower-case hexadecimal digits.
 Bytes PostScriptResourceName(int32_t id);
+// Enters XObject `id` in the selected page's "XObject" resources under its
+// name and draws it ("/name Do") through the painter. False for an
+// identifier this document did not make, or without a page.
+bool DrawPostScriptXObject(TPDFDocument& doc, int32_t id);
 
 }  // namespace kestrel

@@ -53,8 +53,8 @@ std::string_view Trimmed(std::string_view text) {
 void WriteBoxes(TPDFDocument& doc, TPDFDictionary* page, double width, double height) {
   TPDFStructure& pool = doc.Pool();
   const std::vector<double> box{0, 0, width, height};
-  TPDFDocument::ReplaceValue(page, "MediaBox", pool.NewNumberArray(box, 3));
-  TPDFDocument::ReplaceValue(page, "CropBox", pool.NewNumberArray(box, 3));
+  page->SetValueByName("MediaBox", pool.NewNumberArray(box, 3));
+  page->SetValueByName("CropBox", pool.NewNumberArray(box, 3));
   TPDFPageTree::Of(doc).ForgetPageSize();
 }
 
@@ -76,10 +76,8 @@ bool SetPageSizePoints(TPDFDocument& doc, double width, double height) {
   const double presentHeight = tree.PageHeight();
   // The page's own boxes as they are, to be put back when the new size
   // does not read back.
-  TPDFObject* oldMedia = page->GetValue("MediaBox");
-  TPDFObject* oldCrop = page->GetValue("CropBox");
-  page->RemoveKey("MediaBox");
-  page->RemoveKey("CropBox");
+  TPDFObject* oldMedia = page->DetachValue("MediaBox");
+  TPDFObject* oldCrop = page->DetachValue("CropBox");
   WriteBoxes(doc, page, width, presentHeight);
   WriteBoxes(doc, page, tree.PageWidth(), height);
   // A size the file could not hold (written as 0) does not read back
@@ -87,20 +85,16 @@ bool SetPageSizePoints(TPDFDocument& doc, double width, double height) {
   auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) < 1e15; };
   const bool same = writable(width) && writable(height) && tree.PageWidth() == width &&
                     tree.PageHeight() == height;
-  auto restore = [page](std::string_view key, TPDFObject* old) {
-    if (old)
-      TPDFDocument::ReplaceValue(page, key, old);
-    else if (TPDFObject* made = page->GetValue(key)) {
-      page->RemoveKey(key);
-      made->Release();
-    }
-  };
   if (same) {
     for (TPDFObject* old : {oldMedia, oldCrop})
-      if (old && !old->IsIndirect) old->Release();
+      if (old) old->Release();
   } else {
-    restore("MediaBox", oldMedia);
-    restore("CropBox", oldCrop);
+    for (auto [key, old] : {std::pair{"MediaBox", oldMedia}, std::pair{"CropBox", oldCrop}}) {
+      if (old)
+        page->SetValueByName(key, old);
+      else
+        page->RemoveKey(key);
+    }
     tree.ForgetPageSize();
   }
   return same;
@@ -181,7 +175,7 @@ bool SetCropBox(TPDFDocument& doc, double left, double top, double width, double
   const double w = painter.LengthToPoints(width);
   const double h = painter.LengthToPoints(height);
   const std::vector<double> box{l, t - h, l + w, t};
-  TPDFDocument::ReplaceValue(page, "CropBox", doc.Pool().NewNumberArray(box, 3));
+  page->SetValueByName("CropBox", doc.Pool().NewNumberArray(box, 3));
   return true;
 }
 
@@ -189,7 +183,7 @@ bool RotatePage(TPDFDocument& doc, int32_t angle) {
   if (angle % 90 != 0) return false;
   TPDFDictionary* page = TPDFPageTree::Of(doc).SelectedPageDictionary();
   if (!page) return false;
-  TPDFDocument::ReplaceValue(page, "Rotate", doc.Pool().NewNumber(angle));
+  page->SetValueByName("Rotate", doc.Pool().NewNumber(angle));
   return true;
 }
 

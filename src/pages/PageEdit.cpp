@@ -19,14 +19,6 @@ uint64_t KeyOf(int32_t number, int32_t generation) {
          static_cast<uint32_t>(generation);
 }
 
-// Removes `key` from `dict`, giving a direct value back to the pool.
-void RemoveEntry(TPDFDictionary* dict, std::string_view key) {
-  TPDFObject* old = dict->GetValue(key);
-  if (!old) return;
-  dict->RemoveKey(key);
-  if (!old->IsIndirect) old->Release();
-}
-
 // A reference to the node `ref` names, for a page's "Parent"; nothing for a
 // root node that is a direct object.
 TPDFIndRef* ParentReference(TPDFStructure& pool, const TPageNodeRef& ref) {
@@ -35,9 +27,9 @@ TPDFIndRef* ParentReference(TPDFStructure& pool, const TPageNodeRef& ref) {
 
 void SetParent(TPDFStructure& pool, TPDFDictionary* page, const TPageNodeRef& parent) {
   if (TPDFIndRef* ref = ParentReference(pool, parent))
-    TPDFDocument::ReplaceValue(page, "Parent", ref);
+    page->SetValueByName("Parent", ref);
   else
-    RemoveEntry(page, "Parent");
+    page->RemoveKey("Parent");
 }
 
 // The streams a page's "Contents" names: one stream, or an array of them
@@ -73,22 +65,20 @@ TPDFObject* CopyValue(TPDFStructure& pool, const TPDFObject* value) {
   return pool.Parse(value->Serialize());
 }
 
-// Cuts the copy's "Contents" down to the page's first content stream (a
-// copy shares it with the page) and gives the copy a new empty layer of its
-// own after it. "Contents" becomes a direct array, so that the new layer
-// never lands in an array the page shares; anything that is not a stream is
-// left out.
-void KeepFirstLayerAndAddOne(TPDFDocument& doc, TPDFDictionary* copy) {
+// Cuts the copy's "Contents" array down to its first element, the content
+// stream the copy shares with the page. The array becomes the copy's own (a
+// direct array), so that a layer added to the copy never lands in an array
+// the page uses too. A single stream stays as it is.
+void KeepFirstLayer(TPDFDocument& doc, TPDFDictionary* copy) {
   TPDFStructure& pool = doc.Pool();
-  TPDFArray* layers = pool.NewEmptyArray();
-  const std::vector<const TPDFIndRef*> refs = ContentReferences(copy);
-  if (!refs.empty()) {
-    TPDFObject* first = refs.front()->Resolve();
-    if (first && first->AsStream())
-      layers->Add(pool.NewReference(refs.front()->Number, refs.front()->Generation));
-  }
-  if (TPDFIndRef* ref = doc.MakeReference(NewContentStream(pool))) layers->Add(ref);
-  TPDFDocument::ReplaceValue(copy, "Contents", layers);
+  TPDFObject* contents = copy->GetValue("Contents");
+  if (const TPDFIndRef* ref = contents ? contents->AsIndRef() : nullptr) contents = ref->Resolve();
+  const TPDFArray* layers = contents ? contents->AsArray() : nullptr;
+  if (!layers) return;
+  TPDFArray* first = pool.NewEmptyArray();
+  if (layers->Count() > 0)
+    if (TPDFObject* item = CopyValue(pool, layers->Item(0))) first->Add(item);
+  copy->SetValueByName("Contents", first);
 }
 
 // The copy of `page` in the library's way: written out and read back (direct
@@ -120,7 +110,7 @@ TPDFDictionary* CopyPage(TPDFDocument& doc, TPDFDictionary* page, const TPageNod
     }
   }
   SetParent(pool, copy, root);
-  KeepFirstLayerAndAddOne(doc, copy);
+  KeepFirstLayer(doc, copy);
   return copy;
 }
 
@@ -284,7 +274,7 @@ void TPDFDeletedPages::Finish() {
                                                 static_cast<int32_t>(key & 0xFFFFFFFFu));
     TPDFStream* stream = obj ? obj->AsStream() : nullptr;
     if (!stream) continue;
-    stream->Dictionary()->DeleteKey("DecodeParms");
+    stream->Dictionary()->RemoveKey("DecodeParms");
     stream->SetData(use == Use::Content ? "" : "123", false);
   }
   streams_.clear();
@@ -338,8 +328,14 @@ bool ClonePages(TPDFDocument& doc, int32_t first, int32_t last, int32_t repeat) 
   const int end = kids && kids->AsArray() ? kids->AsArray()->Count() : 0;
   if (made.empty() || !tree.Index().Insert({{rootRef, 0}}, end, made)) return true;
   tree.Index().Rebalance({{rootRef, 0}});
+  // Each copy is selected (which takes up its layers) and gets a new layer;
+  // then the first copy is selected.
   const int64_t firstCopy = static_cast<int64_t>(total) + 1;
-  if (firstCopy <= INT32_MAX) tree.SelectPage(static_cast<int32_t>(firstCopy));
+  const int64_t lastCopy = firstCopy + static_cast<int64_t>(made.size()) - 1;
+  if (lastCopy > INT32_MAX) return true;
+  for (int64_t number = firstCopy; number <= lastCopy; ++number)
+    if (tree.SelectPage(static_cast<int32_t>(number)) == 1) tree.NewLayer();
+  tree.SelectPage(static_cast<int32_t>(firstCopy));
   return true;
 }
 

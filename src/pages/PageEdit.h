@@ -10,9 +10,10 @@ class TPDFDocument;
 // Appends copies of pages first..last, the whole range `repeat` times, at
 // the end of the document, and selects the first copy. A copy shares every
 // indirect object with its page except its own dictionary: it keeps the
-// first content stream of the page and gets a new empty layer of its own;
-// what the page inherited from "Pages" nodes below the root ("Resources",
-// "MediaBox", "CropBox", "Rotate") is written on the copy. False, with
+// first content stream of the page, is selected (which takes up its
+// layers) and gets a new empty layer; what the page inherited from "Pages"
+// nodes below the root ("Resources", "MediaBox", "CropBox", "Rotate") is
+// written on the copy. False, with
 // nothing copied, unless 1 <= first <= last <= page count, or when the
 // document has not enough object numbers left for the copies.
 bool ClonePages(TPDFDocument& doc, int32_t first, int32_t last, int32_t repeat);

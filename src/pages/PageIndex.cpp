@@ -143,7 +143,7 @@ void TPDFPageIndex::ChangeCounts(const std::vector<TPagePlace::Step>& path, int6
     if (TPDFNumeric* number = present ? present->AsNumeric() : nullptr)
       number->SetValue(static_cast<double>(after));
     else
-      TPDFDocument::ReplaceValue(node, "Count", pool.NewNumber(static_cast<double>(after)));
+      node->SetValueByName("Count", pool.NewNumber(static_cast<double>(after)));
     if (level == 0 || after == before) continue;
     // The node above counted this node's pages in its running counts.
     const TPagePlace::Step& above = path[level - 1];
@@ -193,7 +193,7 @@ bool TPDFPageIndex::Insert(const std::vector<TPagePlace::Step>& path, int index,
   TPDFArray* kids = KidsOf(holder);
   if (!kids) {
     kids = document_.Pool().NewEmptyArray();
-    TPDFDocument::ReplaceValue(holder, "Kids", kids);
+    holder->SetValueByName("Kids", kids);
   }
   if (index < 0 || index > kids->Count()) {
     releaseAll();
@@ -251,7 +251,7 @@ TPDFArray* TPDFPageIndex::SplitKids(const TPageNodeRef& owner, const TPDFArray* 
       if (info.Kinds[i - first] == kSkip) continue;
       const TPDFIndRef* kid = kids->Item(static_cast<int>(i))->AsIndRef();
       if (TPDFDictionary* dict = Resolve({kid->Number, kid->Generation}))
-        TPDFDocument::ReplaceValue(dict, "Parent",
+        dict->SetValueByName("Parent",
                                    pool.NewReference(groupRef->Number, groupRef->Generation));
     }
     info.Kids = chunk;
@@ -301,7 +301,7 @@ void TPDFPageIndex::Rebalance(const std::vector<TPagePlace::Step>& path) {
       info.Kids = below;
       info.Count = below->Count();
       // The old array lets go of the kids, which the new nodes hold now.
-      TPDFDocument::ReplaceValue(node, "Kids", below);
+      node->SetValueByName("Kids", below);
       nodes_[Key(ref)] = std::move(info);
       return;
     }
@@ -317,12 +317,12 @@ void TPDFPageIndex::Rebalance(const std::vector<TPagePlace::Step>& path) {
       keptPages += share;
       kept->Add(kids->Item(static_cast<int>(i)));
     }
-    TPDFDocument::ReplaceValue(node, "Kids", kept);
+    node->SetValueByName("Kids", kept);
     TPDFObject* present = node->GetValue("Count");
     if (TPDFNumeric* number = present ? present->AsNumeric() : nullptr)
       number->SetValue(static_cast<double>(keptPages));
     else
-      TPDFDocument::ReplaceValue(node, "Count", pool.NewNumber(static_cast<double>(keptPages)));
+      node->SetValueByName("Count", pool.NewNumber(static_cast<double>(keptPages)));
     nodes_.erase(Key(ref));
     for (int i = 0; i < siblings->Count(); ++i)
       parentKids->Insert(at + 1 + i, pool.NewReference(siblings->Item(i)->AsIndRef()->Number,

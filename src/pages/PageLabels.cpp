@@ -73,13 +73,6 @@ TPDFObject* CopyValue(TPDFStructure& pool, const TPDFObject* value) {
   return pool.Parse(value->Serialize());
 }
 
-void RemoveEntry(TPDFDictionary* dict, std::string_view key) {
-  TPDFObject* old = dict->GetValue(key);
-  if (!old) return;
-  dict->RemoveKey(key);
-  if (!old->IsIndirect) old->Release();
-}
-
 // The "Nums" array of a number tree kept in its root alone. A tree whose
 // entries are spread over "Kids" is first gathered into its root.
 TPDFArray* FlatNums(TPDFStructure& pool, TPDFDictionary* tree) {
@@ -94,14 +87,14 @@ TPDFArray* FlatNums(TPDFStructure& pool, TPDFDictionary* tree) {
       nums->Add(pool.NewNumber(static_cast<double>(e.Key)));
       nums->Add(value);
     }
-    RemoveEntry(tree, "Kids");
-    RemoveEntry(tree, "Limits");
-    TPDFDocument::ReplaceValue(tree, "Nums", nums);
+    tree->RemoveKey("Kids");
+    tree->RemoveKey("Limits");
+    tree->SetValueByName("Nums", nums);
     return nums;
   }
   if (TPDFArray* nums = ArrayValue(tree, "Nums")) return nums;
   TPDFArray* nums = pool.NewEmptyArray();
-  TPDFDocument::ReplaceValue(tree, "Nums", nums);
+  tree->SetValueByName("Nums", nums);
   return nums;
 }
 
@@ -146,7 +139,7 @@ bool AddPageLabels(TPDFDocument& doc, int32_t start, int32_t style, int32_t star
   TPDFDictionary* tree = DictionaryValue(catalog, "PageLabels");
   if (!tree) {
     tree = pool.NewDictionary();
-    TPDFDocument::ReplaceValue(catalog, "PageLabels", doc.MakeReference(tree));
+    catalog->SetValueByName("PageLabels", doc.MakeReference(tree));
   }
   TPDFDictionary* range = pool.NewDictionary();
   if (style > 0) range->SetValueByName("S", pool.NewName(std::string(1, kStyleNames[style])));
@@ -162,7 +155,7 @@ bool AddPageLabels(TPDFDocument& doc, int32_t start, int32_t style, int32_t star
     const TPDFNumeric* present = nums->Item(i)->AsNumeric();
     if (!present || present->AsInteger() < key) continue;
     if (present->AsInteger() == key) {
-      nums->Replace(i + 1, range);
+      nums->SetItem(i + 1, range);
       return true;
     }
     at = i;
@@ -173,7 +166,7 @@ bool AddPageLabels(TPDFDocument& doc, int32_t start, int32_t style, int32_t star
   return true;
 }
 
-void ClearPageLabels(TPDFDocument& doc) { RemoveEntry(doc.Catalog(), "PageLabels"); }
+void ClearPageLabels(TPDFDocument& doc) { doc.Catalog()->RemoveKey("PageLabels"); }
 
 Bytes GetPageLabel(TPDFDocument& doc, int32_t pageNumber) {
   TPDFDictionary* tree = DictionaryValue(doc.Catalog(), "PageLabels");

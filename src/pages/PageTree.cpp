@@ -58,7 +58,19 @@ void TPDFPageTree::Build() {
       std::tie(DefaultWidth, DefaultHeight) = BoxSize(box);
     }
   }
-  SelectPage(1);
+  // Page 1 is selected without being changed; its layers are taken up
+  // when first needed.
+  layers_.clear();
+  current_ = 0;
+  editable_ = false;
+  layersTaken_ = false;
+  TPagePlace place;
+  if (TPDFDictionary* page = Locate(1, place) ? Resolve(place.Page) : nullptr) {
+    selected_ = 1;
+    selectedPage_ = place.Page;
+    selectedParent_ = place.Holder().Node;
+    if (OnPageSelected) OnPageSelected(page);
+  }
 }
 
 // The root's "Count" is taken at its word (so that counting needs no page
@@ -89,7 +101,7 @@ void TPDFPageTree::SettleRootCount() {
   TPDFDictionary* root = document_->PagesRoot();
   const int32_t pages = PageCount();
   if (!root || PageNodeCount(root) == pages) return;
-  TPDFDocument::ReplaceValue(root, "Count", document_->Pool().NewNumber(pages));
+  root->SetValueByName("Count", document_->Pool().NewNumber(pages));
   index_.Clear();
 }
 
@@ -115,9 +127,14 @@ int32_t TPDFPageTree::SelectPage(int32_t number) {
   TPagePlace place;
   TPDFDictionary* page = Locate(target, place) ? Resolve(place.Page) : nullptr;
   if (page) {
+    StoreUnsavedDrawing();
     selected_ = target;
     selectedPage_ = place.Page;
     selectedParent_ = place.Holder().Node;
+    // Hook for the annotation list, which the tree does not keep yet: it is
+    // to be loaded here from the page's "Annots" array (emptied when that
+    // is not an array), before the layers.
+    TakeUpLayers(page);
     if (OnPageSelected) OnPageSelected(page);
   }
   return selected_ == number ? 1 : 0;
@@ -151,7 +168,7 @@ TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::
   if (TPDFObject* value = dict->GetValue(key, true))
     if (TPDFDictionary* found = value->AsDictionary()) return found;
   TPDFDictionary* made = pool.NewDictionary();
-  TPDFDocument::ReplaceValue(dict, key, made);
+  dict->SetValueByName(key, made);
   return made;
 }
 
@@ -185,7 +202,7 @@ bool TPDFPageTree::AddResource(std::string_view kind, std::string_view name, TPD
     value->Release();
     return true;
   }
-  TPDFDocument::ReplaceValue(entries, name, value);
+  entries->SetValueByName(name, value);
   return true;
 }
 
@@ -256,12 +273,6 @@ void TPDFPageTree::VisitLeaves(int32_t total,
   }
 }
 
-TPDFStream* NewContentStream(TPDFStructure& pool) {
-  TPDFStream* content = pool.NewStream(Bytes());
-  content->Dictionary()->SetValueByName("LC", pool.SharedName("Kstl"));
-  return content;
-}
-
 TPDFDictionary* TPDFPageTree::NewPageDictionary(TPDFDictionary* parent, double width,
                                                 double height) {
   TPDFStructure& pool = document_->Pool();
@@ -277,7 +288,7 @@ TPDFDictionary* TPDFPageTree::NewPageDictionary(TPDFDictionary* parent, double w
   if (TPDFObject* resources = pool.Parse("<< /ProcSet [ /PDF /Text /ImageB /ImageC /ImageI ] >>"))
     page->SetValueByName("Resources", resources);
   TPDFArray* contents = pool.NewEmptyArray();
-  if (TPDFIndRef* ref = document_->MakeReference(NewContentStream(pool))) contents->Add(ref);
+  if (TPDFIndRef* ref = NewLayerReference()) contents->Add(ref);
   page->SetValueByName("Contents", contents);
   return page;
 }
@@ -319,13 +330,18 @@ int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
 }
 
 void TPDFPageTree::CompressSelectedPage() {
+  if (selected_ == 0) return;
+  SelectPage(selected_);
   if (TPDFDictionary* page = SelectedPageDictionary()) CompressContents(page->GetValue("Contents", true));
 }
 
 void TPDFPageTree::CompressEveryPage() {
   const int32_t count = PageCount();
-  for (int32_t page = 1; page <= count; ++page)
-    if (SelectPage(page) == 1) CompressSelectedPage();
+  for (int32_t page = 1; page <= count; ++page) {
+    if (SelectPage(page) != 1) continue;
+    if (TPDFDictionary* dict = SelectedPageDictionary())
+      CompressContents(dict->GetValue("Contents", true));
+  }
 }
 
 Bytes TPDFPageTree::ResourceNameList() {

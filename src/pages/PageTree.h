@@ -10,16 +10,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "document/Document.h"
 #include "objects/Structure.h"
 #include "pages/PageIndex.h"
 
 namespace kestrel {
-
-// A new empty content stream carrying the marker "/LC /Kstl", which says
-// that the library wrote the stream and may append to it.
-TPDFStream* NewContentStream(TPDFStructure& pool);
 
 class TPDFPageTree : public TDocumentState {
  public:
@@ -54,8 +53,16 @@ class TPDFPageTree : public TDocumentState {
   // The page tree's index, through which the library's own changes of the
   // tree's shape go (see PageIndex.h).
   TPDFPageIndex& Index() { return index_; }
-  // Selects page `number`. 1 when that page is now selected, otherwise 0
-  // and the previous selection stays.
+  // Selects page `number` (a number out of range selects the selected page
+  // again). 1 when that page is now selected, otherwise 0 and the previous
+  // selection stays. Drawing the painter holds back in page update mode is
+  // stored into the old page first. The page's content streams become its
+  // layers: a page without "Contents" gets an array with one new stream, a
+  // single stream is put into an array, anything in the array that is not
+  // a stream is replaced by a new empty one, and a new empty layer is
+  // appended when the last one is not a stream the library may append to
+  // (see TakeUpLayers). The painter is reset and loaded with the last
+  // layer, which becomes current.
   int32_t SelectPage(int32_t number);
   int32_t SelectedPage() const { return selected_; }
   // The selected page's dictionary, or nothing when no page is selected.
@@ -83,8 +90,9 @@ class TPDFPageTree : public TDocumentState {
   // could be added.
   int32_t AddPages(int32_t position, int32_t count);
 
-  // Flate-compresses the content streams of the selected page, or of every
-  // page in turn (each is selected; the last one stays selected).
+  // Selects the selected page again, then Flate-compresses its content
+  // streams; or does so for every page in turn (the last one stays
+  // selected).
   void CompressSelectedPage();
   void CompressEveryPage();
 
@@ -115,6 +123,87 @@ class TPDFPageTree : public TDocumentState {
   // over by the pool either way.
   bool AddResource(std::string_view kind, std::string_view name, TPDFObject* value);
 
+  // ---- content and layers of the selected page
+  // The content streams of the selected page, in "Contents" order, are its
+  // layers. One is current: the painter holds its text and drawing is
+  // stored into it.
+  int32_t LayerCount() {
+    EnsureLayers();
+    return static_cast<int32_t>(layers_.size());
+  }
+  int32_t CurrentLayer() {
+    EnsureLayers();
+    return current_;
+  }
+  // The page selected with the tree (page 1 of a document made or loaded)
+  // is not changed by that: its content streams are taken up as layers,
+  // as SelectPage does, when they are first needed.
+  void EnsureLayers() {
+    if (!layersTaken_) TakeUpSelectedLayers();
+  }
+  // The current layer's stream, or nothing.
+  TPDFStream* CurrentLayerStream();
+  // Makes layer `index` (clamped to 1..LayerCount) current. When its data
+  // decodes completely the painter is reset and loaded with it and the
+  // layer is editable; otherwise the painter keeps what it holds and the
+  // layer is not editable: drawing then never reaches it. 1 when layer
+  // `index` is now current.
+  int32_t SelectLayer(int32_t index);
+  // True when the current layer was loaded into the painter.
+  bool LayerEditable() {
+    EnsureLayers();
+    return editable_;
+  }
+  // True when the current layer carries the library's marker "/LC /Kstl".
+  bool LayerSafe();
+  // Appends an empty layer with the marker and makes it current; its
+  // number, or 0 when "Contents" is not an array.
+  int32_t NewLayer();
+  // Removes the current layer from the page (false when it is the only
+  // one) and makes a neighbour current. Its data is emptied unless another
+  // page, or this page again, still uses the stream.
+  bool DeleteLayer();
+  // Moves layer `from` to place `to` (both 1..LayerCount), then selects the
+  // page again.
+  bool MoveLayer(int32_t from, int32_t to);
+  // Joins the decoded text of every layer, one space apart, into the first
+  // as "q\n" + text + "\nQ\n", marked; "Contents" keeps that one stream and
+  // the page is selected again. Streams other pages still use keep their
+  // data, and when the first layer is one of them the joined text goes into
+  // a new stream instead. `inUseElsewhere` names the streams to keep (object
+  // numbers); without it the other pages are looked at, one walk over the
+  // tree; callers that combine the layers of many pages pass the set, made
+  // once with CollectContentStreams. False, and nothing changes, when
+  // "Contents" is not an array or a layer does not decode completely.
+  bool CombineLayers(const std::unordered_set<int32_t>* inUseElsewhere = nullptr);
+  // Adds the object numbers of the content streams `page` refers to.
+  static void CollectContentStreams(TPDFDictionary* page, std::unordered_set<int32_t>& numbers);
+  // Layers of loaded pages lack the marker; with unsafe layers allowed the
+  // painter appends to such a layer instead of a new one. Allowing them
+  // also removes the current layer when it is an empty last layer of
+  // several (the one selection appended).
+  bool UseUnsafeLayers() const { return useUnsafeLayers_; }
+  void SetUseUnsafeLayers(bool allow);
+  // Wraps the current layer as "q " + text + " Q " and marks the painter's
+  // settings for writing again. False when the layer does not decode.
+  bool EncapsulateLayer();
+  // Gives every content stream used by more than one page, or twice by
+  // one page, a private copy (Flate-compressed, marked) for each use, then
+  // selects the page again. False when none is shared.
+  bool RemoveSharedLayers();
+  // The decoded text of the current layer, ending with a line feed.
+  Bytes PageContent();
+  // Replaces the current layer's data (stored plain) and loads the painter
+  // with it. False when there is no layer.
+  bool SetPageContent(std::string_view content);
+  // Replaces `tag` by `value` in the current layer, as often as a search
+  // from the start still finds it, and stores the result as
+  // SetPageContent does. The number of replacements; 0 for an empty tag or
+  // a layer that does not decode.
+  int32_t ReplaceTag(std::string_view tag, std::string_view value);
+  // Stores drawing that the painter holds back into the current layer.
+  void StoreUnsavedDrawing();
+
   // Looks `key` up on `page` and then up its "Parent" chain (references
   // followed); nothing when no node has it.
   TPDFObject* InheritedValue(TPDFDictionary* page, std::string_view key);
@@ -139,6 +228,21 @@ class TPDFPageTree : public TDocumentState {
   TPDFDictionary* NewPageDictionary(TPDFDictionary* parent, double width, double height);
   // Calls `fn` for the first `total` pages in tree order, in one walk.
   void VisitLeaves(int32_t total, const std::function<void(TPDFDictionary*, int32_t)>& fn);
+  // Builds the layer list of `page` (steps of SelectPage) and loads the
+  // painter with the last layer.
+  void TakeUpLayers(TPDFDictionary* page);
+  void TakeUpSelectedLayers();
+  // The page's "Contents" array; an array that is an object of its own is
+  // first replaced by the page's own copy. Nothing when "Contents" is not
+  // an array.
+  TPDFArray* ContentsArray(TPDFDictionary* page);
+  // A new empty stream with the marker, registered; a reference to it.
+  TPDFIndRef* NewLayerReference();
+  // Resets the painter with the current layer when it decodes completely
+  // (the layer is then editable).
+  void LoadCurrentLayer();
+  // The streams of the selected page's layers that another page uses too.
+  std::unordered_set<int32_t> StreamsUsedByOtherPages();
   void MeasureSelectedPage();
 
   TPDFDocument* document_;
@@ -159,6 +263,16 @@ class TPDFPageTree : public TDocumentState {
   double height_ = 0;
   bool widthValid_ = false;
   bool heightValid_ = false;
+
+  std::vector<NodeRef> layers_;
+  int32_t current_ = 0;
+  bool editable_ = false;
+  // False while the selected page's layers are still to be taken up.
+  bool layersTaken_ = false;
+  bool useUnsafeLayers_ = false;
+  // Set while layers are combined: selection then appends no layer for
+  // size.
+  bool combining_ = false;
 };
 
 }  // namespace kestrel

@@ -5,7 +5,9 @@ every page and saves it again (kestrel copy), then checks the copy:
   * a file that `qpdf --check` accepts must load, report the page count that
     pdfinfo reports, and save to a file that pdfcheck passes, with every
     object of the original still there with the same value (compared on
-    qpdf's JSON view of both files, numbers compared as numbers);
+    qpdf's JSON view of both files, numbers compared as numbers; a selected
+    page's "Contents" may have become an array with one new layer at its
+    end);
   * any other file must load or fail cleanly (exit status 0 or 1).
 
 usage: corpus_roundtrip.py KESTREL_CLI CORPUS_DIR PDFCHECK WORK_DIR
@@ -57,6 +59,32 @@ def without_length(value):
         stream["dict"] = {k: v for k, v in stream["dict"].items() if k != "/Length"}
         return {"stream": stream}
     return value
+
+
+def page_layers_kept(before, after, objects):
+    """Selecting a page makes its "Contents" an array of its own and may
+    append one new, empty layer: the page's content streams stay in front,
+    in their order."""
+    old = before
+    if isinstance(before, str) and before.endswith(" R"):
+        target = objects.get("obj:" + before, {}).get("value")
+        old = target if isinstance(target, list) else [before]
+    elif before is None:
+        old = []
+    if not isinstance(old, list) or not isinstance(after, list):
+        return False
+    return after[:len(old)] == old and len(after) - len(old) <= 1
+
+
+def same_page(before, after, objects):
+    """Page dictionaries compare like any object except for "Contents"."""
+    if not (isinstance(before, dict) and isinstance(after, dict) and before.get("/Type") == "/Page"):
+        return None
+    rest_before = {k: v for k, v in before.items() if k != "/Contents"}
+    rest_after = {k: v for k, v in after.items() if k != "/Contents"}
+    return same(rest_before, rest_after) and (
+        before.get("/Contents") == after.get("/Contents") or
+        page_layers_kept(before.get("/Contents"), after.get("/Contents"), objects))
 
 
 def dropped_by_design(value):
@@ -137,7 +165,9 @@ def check(entry):
             if info_ref and key == f"obj:{info_ref}":
                 value = {"value": {k: v for k, v in value["value"].items() if k != "/ModDate"}}
                 copy = {"value": {k: v for k, v in copy.get("value", {}).items() if k != "/ModDate"}}
-            if not same(without_length(value), without_length(copy)):
+            page = same_page(value.get("value"), copy.get("value"), before)
+            if page is False or (page is None and
+                                 not same(without_length(value), without_length(copy))):
                 problems.append(f"{key} changed")
         if len(problems) > 12:
             problems = problems[:12] + ["..."]

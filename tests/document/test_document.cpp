@@ -140,11 +140,16 @@ TEST(IndirectObjects, NumberingFollowsTheHighestNumber) {
   EXPECT_TRUE(dict->IsIndirect);
   EXPECT_EQ(41, dict->IndirectNumber);
   EXPECT_EQ(42, doc.Trailer->GetInteger("Size", 0));
-  // A second call makes a second indirect object of the same object.
-  EXPECT_EQ(42, doc.AddIndirect(dict)->Number);
+  // An object already indirect keeps its one table entry.
+  const std::size_t entries = doc.IndirectObjects().size();
+  EXPECT_EQ(next, doc.AddIndirect(dict));
+  EXPECT_EQ("41 0 R", doc.MakeReference(dict)->Serialize());
+  EXPECT_EQ(41, doc.Pool().AssignNumber(dict).first);
+  EXPECT_EQ(entries, doc.IndirectObjects().size());
+  EXPECT_EQ(42, doc.Trailer->GetInteger("Size", 0));
   // MakeReference and the pool's numbering hook.
-  EXPECT_EQ("43 0 R", doc.MakeReference(doc.Pool().NewNull())->Serialize());
-  EXPECT_EQ(44, doc.Pool().AssignNumber(doc.Pool().NewNull()).first);
+  EXPECT_EQ("42 0 R", doc.MakeReference(doc.Pool().NewNull())->Serialize());
+  EXPECT_EQ(43, doc.Pool().AssignNumber(doc.Pool().NewNull()).first);
 
   // Objects of another pool are refused.
   TPDFStructure other;

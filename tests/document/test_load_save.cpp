@@ -377,10 +377,11 @@ TEST(Compression, ContentStreamsAreFlateCompressedOnce) {
       .Object(2, "<< /Type /Pages /Kids [ 3 0 R 5 0 R ] /Count 2 >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 300 ] /Contents 4 0 R >>")
       .Stream(4, "", "BT (plain) Tj ET" + content)
-      .Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 300 ] /Contents [ 6 0 R ] >>")
+      .Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 300 ] /Contents [ 6 0 R 7 0 R ] >>")
       .Stream(6, "/Filter /ASCIIHexDecode", "42 54 >")
+      .Stream(7, "/Filter /JBIG2Decode", "opaque")
       .XRefTable()
-      .Trailer("/Size 7 /Root 1 0 R")
+      .Trailer("/Size 8 /Root 1 0 R")
       .StartXRef();
   ASSERT_EQ(api.LoadFromString(pdf.Text()), 1);
   EXPECT_EQ(api.CompressContent(), 1);
@@ -393,10 +394,14 @@ TEST(Compression, ContentStreamsAreFlateCompressedOnce) {
   EXPECT_EQ(plain->Dictionary()->GetText("Filter"), "FlateDecode");
   EXPECT_LT(plain->RawData().size(), content.size());
   EXPECT_EQ(plain->DecodedData(), "BT (plain) Tj ET" + content);
-  // A filter the library cannot undo is left as it is.
+  // Hexadecimal text is undone and compressed; a filter the library
+  // cannot undo is left as it is.
   TPDFStream* hex = doc.ResolveIndirect(6, 0)->AsStream();
-  EXPECT_EQ(hex->Dictionary()->GetText("Filter"), "ASCIIHexDecode");
-  EXPECT_EQ(hex->RawData(), "42 54 >");
+  EXPECT_EQ(hex->Dictionary()->GetText("Filter"), "FlateDecode");
+  EXPECT_EQ(hex->DecodedData(), "BT");
+  TPDFStream* opaque = doc.ResolveIndirect(7, 0)->AsStream();
+  EXPECT_EQ(opaque->Dictionary()->GetText("Filter"), "JBIG2Decode");
+  EXPECT_EQ(opaque->RawData(), "opaque");
   // Already compressed content is not compressed again.
   const Bytes before = plain->RawData();
   api.SelectPage(1);

@@ -2,6 +2,7 @@
 // methods and its page selection, on the selected document.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "document/Document.h"
@@ -219,6 +220,33 @@ TEST_F(ApiDocument, OpenActionDestinations) {
   }
 }
 
+// Each setter replaces its entry: after the first round of values, calling
+// it again and again leaves the document's pool exactly as large.
+TEST_F(ApiDocument, RepeatedSettingsKeepThePoolBounded) {
+  const int zooms[] = {-2, -1, 150};
+  const std::pair<const char*, std::function<int32_t(int)>> setters[] = {
+      {"SetPageMode", [&](int i) { return api.SetPageMode(i % 4); }},
+      {"SetPageLayout", [&](int i) { return api.SetPageLayout(i % 4); }},
+      {"SetViewerPreferences", [&](int i) { return api.SetViewerPreferences(1 + i % 6, i % 2); }},
+      {"SetViewerPreferences 7", [&](int i) { return api.SetViewerPreferences(7, i % 3); }},
+      {"SetOpenActionDestination",
+       [&](int i) { return api.SetOpenActionDestination(1, zooms[i % 3]); }},
+      {"SetOpenActionMenu", [&](int i) { return api.SetOpenActionMenu(i % 2 ? "Print" : "Quit"); }},
+      {"SetInformation", [&](int i) { return api.SetInformation(1, std::to_string(i % 12)); }},
+      {"SetCustomInformation",
+       [&](int i) { return api.SetCustomInformation("Dept", std::to_string(i % 12)); }},
+      {"SetCatalogInformation",
+       [&](int i) { return api.SetCatalogInformation("Custom", i % 2 ? "a" : ""); }},
+  };
+  const int round = 12;  // every setter has gone through all its values
+  for (const auto& [name, set] : setters) {
+    for (int i = 0; i < round; ++i) ASSERT_EQ(1, set(i)) << name;
+    const int count = doc().Pool().ObjectCount();
+    for (int i = round; i < 1000 * round; ++i) set(i);
+    EXPECT_EQ(count, doc().Pool().ObjectCount()) << name;
+  }
+}
+
 TEST_F(ApiDocument, OpenActionDestinationIdentifiers) {
   EXPECT_EQ(0, api.GetOpenActionDestination());
   api.SetOpenActionDestination(1, -1);
@@ -255,8 +283,7 @@ TEST_F(ApiDocument, DocumentResourceListGathersEveryPage) {
   resources->SetValueByName("XObject", doc().Pool().NewDictionary());
   EXPECT_EQ("ProcSet\r\nFont\r\nXObject\r\n", api.GetDocumentResourceList());
   // A page without resources of its own inherits them from its parent.
-  page->RemoveKey("Resources");
-  doc().PagesRoot()->SetValueByName("Resources", resources);
+  doc().PagesRoot()->SetValueByName("Resources", page->DetachValue("Resources"));
   EXPECT_EQ("ProcSet\r\nFont\r\nXObject\r\n", api.GetDocumentResourceList());
   page->SetValueByName("Resources", doc().Pool().NewName("broken"));
   EXPECT_EQ("", api.GetDocumentResourceList());

@@ -290,10 +290,22 @@ TEST(Predictor, UnsupportedOrHostileParametersNeverTouchMemoryOutsideTheData) {
 
 // ---------------------------------------------------------------- LZW
 
-// Writes codes of a given width, most significant bit first.
+// Writes codes of a given width, most significant bit first, or least
+// significant first as GIF does.
 class CodeWriter {
  public:
+  explicit CodeWriter(bool lsbFirst = false) : lsbFirst_(lsbFirst) {}
   void Put(int code, int width) {
+    if (lsbFirst_) {
+      buffer_ |= static_cast<uint64_t>(code) << bits_;
+      bits_ += width;
+      while (bits_ >= 8) {
+        out_.push_back(static_cast<char>(buffer_ & 0xFF));
+        buffer_ >>= 8;
+        bits_ -= 8;
+      }
+      return;
+    }
     buffer_ = (buffer_ << width) | static_cast<uint64_t>(code);
     bits_ += width;
     while (bits_ >= 8) {
@@ -302,11 +314,15 @@ class CodeWriter {
     }
   }
   Bytes Finish() {
-    if (bits_ > 0) out_.push_back(static_cast<char>((buffer_ << (8 - bits_)) & 0xFF));
+    if (bits_ > 0) {
+      out_.push_back(static_cast<char>(lsbFirst_ ? buffer_ & 0xFF
+                                                 : (buffer_ << (8 - bits_)) & 0xFF));
+    }
     return out_;
   }
 
  private:
+  bool lsbFirst_;
   Bytes out_;
   uint64_t buffer_ = 0;
   int bits_ = 0;
@@ -316,12 +332,14 @@ class CodeWriter {
 // learns each table entry one code after the encoder made it, so the encoder
 // widens its codes when its next free code, less one, plus the early change
 // reaches the next power of two. A full table is either cleared or kept.
-Bytes LzwEncode(std::string_view data, bool early, bool clearWhenFull) {
-  CodeWriter writer;
+// Every byte of `data` must be below 2^rules.LiteralBits.
+Bytes LzwEncode(std::string_view data, const LZWCodeRules& rules, bool clearWhenFull) {
+  CodeWriter writer(rules.LsbFirst);
   std::unordered_map<int, int> table;  // (code << 8 | byte) -> code
-  int width = 9, next = 258;
-  const int change = early ? 1 : 0;
-  writer.Put(256, width);
+  const int clearCode = 1 << rules.LiteralBits, minWidth = rules.LiteralBits + 1;
+  int width = minWidth, next = clearCode + 2;
+  const int change = rules.EarlyChange ? 1 : 0;
+  writer.Put(clearCode, width);
   if (!data.empty()) {
     int w = static_cast<uint8_t>(data[0]);
     for (std::size_t i = 1; i < data.size(); ++i) {
@@ -337,18 +355,22 @@ Bytes LzwEncode(std::string_view data, bool early, bool clearWhenFull) {
         if (next - 1 + change >= (1 << width) && width < 12) ++width;
       }
       if (next == 4096 && clearWhenFull) {
-        writer.Put(256, width);
+        writer.Put(clearCode, width);
         table.clear();
-        next = 258;
-        width = 9;
+        next = clearCode + 2;
+        width = minWidth;
       }
       w = c;
     }
     writer.Put(w, width);
     if (next < 4096 && next + change >= (1 << width) && width < 12) ++width;
   }
-  writer.Put(257, width);
+  writer.Put(clearCode + 1, width);
   return writer.Finish();
+}
+
+Bytes LzwEncode(std::string_view data, bool early, bool clearWhenFull) {
+  return LzwEncode(data, LZWCodeRules{8, false, early}, clearWhenFull);
 }
 
 TEST(LZW, DecodesTheClassicExample) {
@@ -427,6 +449,34 @@ TEST(LZW, RoundTripsThroughEveryCodeWidthAndClearCodes) {
   const Bytes text = ContentLikeText(20000, 9);
   EXPECT_NE(LZWDecode(LzwEncode(text, true, true), false), text);
   EXPECT_NE(LZWDecode(LzwEncode(text, false, true), true), text);
+}
+
+TEST(LZW, GifAndOldTiffCodesRoundTripForEveryLiteralSize) {
+  // GIF frames: codes least significant bit first, no early change, and as
+  // few literal bits as the palette needs; the first TIFF encoders wrote
+  // codes the same way with 8 literal bits.
+  for (int literalBits = 2; literalBits <= 8; ++literalBits) {
+    const LZWCodeRules rules{literalBits, true, false};
+    Bytes pixels = RandomBytes(20000, 10 + literalBits);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      // Runs and noise, each value inside the literal range.
+      const int v = (i / 300) % 2 ? static_cast<uint8_t>(pixels[i]) : static_cast<int>(i / 97);
+      pixels[i] = static_cast<char>(v & ((1 << literalBits) - 1));
+    }
+    for (bool clear : {true, false}) {
+      EXPECT_TRUE(LZWDecode(LzwEncode(pixels, rules, clear), rules) == pixels)
+          << literalBits << " clear " << clear;
+    }
+    // The bit order matters as soon as there are two codes.
+    EXPECT_NE(LZWDecode(LzwEncode(pixels, rules, true), LZWCodeRules{literalBits, false, false}),
+              pixels);
+  }
+  // The output cap holds for these codes too, and rules out of range decode
+  // to nothing.
+  const LZWCodeRules gif{8, true, false};
+  EXPECT_EQ(LZWDecode(LzwEncode(Bytes(5000, 'q'), gif, true), gif, 123), Bytes(123, 'q'));
+  EXPECT_EQ(LZWDecode(LzwEncode("abc", gif, true), LZWCodeRules{1, true, false}), "");
+  EXPECT_EQ(LZWDecode(LzwEncode("abc", gif, true), LZWCodeRules{9, true, false}), "");
 }
 
 // ---------------------------------------------------------------- ASCII85

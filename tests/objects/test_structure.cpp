@@ -2,8 +2,11 @@
 // rules of the pool, rectangles and flat name trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <set>
 
 #include "Limits.h"
 #include "objects/Structure.h"
@@ -234,24 +237,184 @@ TEST(Dictionary, LargeDictionariesStayConsistentThroughChanges) {
     EXPECT_EQ(d->GetInteger(key, 99999), i % 7 == 0 ? -i : i) << key;
   }
   EXPECT_EQ(d->Count(), count);
+  // Replaced and removed keys and values went back to the pool.
+  EXPECT_EQ(pool.ObjectCount(), 1 + 2 * count);
 }
 
-TEST(Dictionary, DeleteKeyReleasesContainersButRemoveKeyReleasesNothing) {
+// Every way a container lets go of a value, each with a value that nothing
+// else holds (released together with what it holds), one that another
+// array still holds, and one that is indirect (kept for its table entry).
+TEST(Ownership, LettingGoReleasesUnlessIndirectOrStillHeld) {
+  using LetGo = std::function<void(TPDFStructure&, TPDFDictionary*)>;
+  auto dict = [](TPDFStructure& pool) { return pool.NewDictionary(); };
+  auto array = [](TPDFStructure& pool) { return pool.NewEmptyArray(); };
+  const std::pair<const char*, LetGo> ways[] = {
+      {"SetValueByName over it",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFDictionary* d = dict(pool);
+         d->SetValueByName("K", v);
+         d->SetValueByName("K", pool.NewNull());
+       }},
+      {"SetValue with another key object",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFDictionary* d = dict(pool);
+         d->SetValue(pool.NewName("K"), v);
+         d->SetValue(pool.NewName("K"), pool.NewNull());
+       }},
+      {"RemoveKey",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFDictionary* d = dict(pool);
+         d->SetValueByName("K", v);
+         d->RemoveKey("K");
+       }},
+      {"dictionary Clear",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFDictionary* d = dict(pool);
+         d->SetValueByName("K", v);
+         d->Clear();
+       }},
+      {"CopyFrom",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFDictionary* d = dict(pool);
+         d->SetValueByName("K", v);
+         d->CopyFrom(dict(pool));
+       }},
+      {"dictionary released",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFDictionary* d = dict(pool);
+         d->SetValueByName("K", v);
+         pool.ReleaseObject(d);
+       }},
+      {"SetItem",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFArray* a = array(pool);
+         a->Add(v);
+         a->SetItem(0, pool.NewNull());
+       }},
+      {"Delete",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFArray* a = array(pool);
+         a->Add(v);
+         a->Delete(0);
+       }},
+      {"Remove",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFArray* a = array(pool);
+         a->Add(v);
+         a->Remove(v, false);
+       }},
+      {"Remove by text",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFArray* a = array(pool);
+         a->Add(v);
+         a->Remove(pool.Parse("<< /N 1 >>"), true);
+       }},
+      {"array Clear",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFArray* a = array(pool);
+         a->Add(v);
+         a->Clear();
+       }},
+      {"array released",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFArray* a = array(pool);
+         a->Add(v);
+         a->Release();
+       }},
+      {"SetDictionary",
+       [&](TPDFStructure& pool, TPDFDictionary* v) {
+         TPDFStream* s = pool.NewStream("");
+         s->SetDictionary(v);
+         s->SetDictionary(dict(pool));
+       }},
+  };
+  enum Situation { Loose, HeldElsewhere, Indirect };
+  for (const auto& [name, letGo] : ways) {
+    for (Situation situation : {Loose, HeldElsewhere, Indirect}) {
+      TPDFStructure pool;
+      std::set<TPDFObject*> freed;
+      pool.OnFlaggedDestroy = [&](TPDFObject* obj) { freed.insert(obj); };
+      // The value << /N 1 >>; both objects are watched.
+      TPDFDictionary* value = pool.NewDictionary();
+      TPDFNumeric* member = pool.NewNumber(1);
+      value->SetValueByName("N", member);
+      value->HasHandle = member->HasHandle = true;
+      TPDFArray* other = pool.NewEmptyArray();
+      if (situation == HeldElsewhere) other->Add(value);
+      if (situation == Indirect) value->IsIndirect = true;
+
+      letGo(pool, value);
+      const bool gone = situation == Loose;
+      EXPECT_EQ(freed.count(value), gone ? 1u : 0u) << name << " " << situation;
+      EXPECT_EQ(freed.count(member), gone ? 1u : 0u) << name << " " << situation;
+      if (!gone) {
+        EXPECT_EQ(value->HolderCount(), situation == HeldElsewhere ? 1u : 0u) << name;
+        EXPECT_EQ(value->Serialize(), "<<\n/N 1\n>>\n") << name;
+      }
+    }
+  }
+}
+
+TEST(Ownership, DetachHandsTheValueOverWithoutReleasingIt) {
   TPDFStructure pool;
   TPDFDictionary* d = pool.NewDictionary();
-  TPDFArray* kept = pool.NewEmptyArray();
-  kept->Add(pool.NewNumber(1));
-  d->SetValueByName("Kept", kept);
-  TPDFArray* dropped = pool.NewEmptyArray();
-  dropped->Add(pool.NewNumber(1));
-  d->SetValue(pool.NewName("Dropped"), dropped);
+  TPDFArray* kids = pool.NewNumberArray(std::vector<int32_t>{1, 2}, 1);
+  d->SetValue(pool.NewName("Kids"), kids);
+  d->SetValueByName("Count", pool.NewNumber(2));
   const int before = pool.ObjectCount();
-  d->RemoveKey("Kept");
+  // The value comes out whole; the key object of its own goes.
+  EXPECT_EQ(d->DetachValue("Kids"), kids);
+  EXPECT_EQ(d->DetachValue("Kids"), nullptr);
+  EXPECT_EQ(pool.ObjectCount(), before - 1);
+  EXPECT_EQ(kids->HolderCount(), 0u);
+  EXPECT_EQ(kids->Serialize(), "[ 1 2 ]");
+  TPDFObject* first = kids->DetachItem(0);
+  EXPECT_EQ(kids->DetachItem(5), nullptr);
+  EXPECT_EQ(first->Serialize(), "1");
+  kids->Add(first);  // the caller hands it on
+  EXPECT_EQ(kids->Serialize(), "[ 2 1 ]");
+  d->SetValueByName("Kids", kids);
   EXPECT_EQ(pool.ObjectCount(), before);
-  EXPECT_EQ(kept->Count(), 1);  // still alive and usable
-  d->DeleteKey("Dropped");      // array, its number and the non-common key go
-  EXPECT_EQ(pool.ObjectCount(), before - 3);
-  EXPECT_EQ(d->Count(), 0);
+  d->RemoveKey("Count");
+  EXPECT_EQ(pool.ObjectCount(), before - 1);  // the number; the shared key stays
+}
+
+// Setting the same entries over and over, a million replacements in all:
+// every replaced value, key object of its own and nested graph is
+// released, and shared keys are made once, so the pool holds the same
+// number of objects after each round.
+TEST(Ownership, AMillionReplacementsKeepThePoolBounded) {
+  TPDFStructure pool;
+  TPDFDictionary* d = pool.NewDictionary();
+  TPDFArray* items = pool.NewEmptyArray();
+  items->Add(pool.NewNull());
+  d->SetValueByName("Items", items);
+  TPDFStream* stream = pool.NewStream("q");
+  d->SetValueByName("Stream", stream);
+  const int rounds = 200'000;  // five replacements each
+  int afterFirst = 0;
+  int highest = 0;
+  for (int i = 0; i < rounds; ++i) {
+    d->SetValueByName("OpenAction", pool.NewNumber(i));
+    d->SetValue(pool.NewName("Parsed"), pool.NewString("value"));
+    TPDFDictionary* nested = pool.NewDictionary();
+    nested->SetValueByName("Kids", pool.NewNumberArray(std::vector<int32_t>{i, i}, 1));
+    d->SetValueByName("Nested", nested);
+    items->SetItem(0, pool.NewReference(i, 0));
+    stream->SetDictionary(pool.NewDictionary());
+    stream->SetData("q", i % 1000 == 0);
+    if (i == 0) afterFirst = pool.ObjectCount();
+    highest = std::max(highest, pool.ObjectCount());
+  }
+  EXPECT_EQ(highest, afterFirst);
+  EXPECT_EQ(d->Count(), 5);
+  EXPECT_EQ(d->GetInteger("OpenAction", 0), rounds - 1);
+  // Keys of their own from a parse go with their entries too.
+  TPDFObject* parsed = pool.Parse("<< /A 1 /B [ 2 ] /A 3 >>");
+  ASSERT_NE(parsed, nullptr);
+  d->SetValueByName("Nested", parsed);
+  d->SetValueByName("Nested", pool.NewNull());
+  EXPECT_EQ(pool.ObjectCount(), afterFirst - 3);  // the nested graph: one object, not four
 }
 
 TEST(Array, EditingOperations) {
@@ -274,7 +437,7 @@ TEST(Array, EditingOperations) {
   a->Remove(three, false);  // not an item itself: nothing happens
   EXPECT_EQ(a->Count(), 5);
   const int before = pool.ObjectCount();
-  a->Replace(1, pool.NewBoolean(true));  // the old number is freed
+  a->SetItem(1, pool.NewBoolean(true));  // the old number is freed
   EXPECT_EQ(pool.ObjectCount(), before);
   a->Delete(0);
   EXPECT_EQ(a->Serialize(), "[ true 1 4 /End ]");
@@ -299,12 +462,14 @@ TEST(Pool, ReleaseRules) {
   EXPECT_EQ(holder->GetValue("Held"), held);
 
   TPDFName* shared = pool.SharedName("Type");
-  EXPECT_EQ(pool.SharedName("Type"), shared);  // one object per common name
-  EXPECT_NE(pool.SharedName("Odd"), pool.SharedName("Odd"));
+  EXPECT_EQ(pool.SharedName("Type"), shared);  // one object per name
+  EXPECT_EQ(pool.SharedName("Odd"), pool.SharedName("Odd"));
   EXPECT_TRUE(pool.SharedName("Odd")->Shared());
+  EXPECT_FALSE(pool.NewName("Odd")->Shared());
   const int withNames = pool.ObjectCount();
   pool.ReleaseObject(shared);  // shared names are never freed on their own
   EXPECT_EQ(pool.ObjectCount(), withNames);
+  EXPECT_EQ(pool.SharedName("Type"), shared);
 
   TPDFStructure other;
   TPDFNumeric* foreign = other.NewNumber(5);
@@ -312,8 +477,7 @@ TEST(Pool, ReleaseRules) {
   EXPECT_EQ(other.ObjectCount(), 1);
   pool.ReleaseObject(nullptr);
 
-  holder->RemoveKey("Held");
-  pool.ReleaseObject(held);
+  holder->RemoveKey("Held");  // nothing else holds the number: released
   EXPECT_EQ(pool.ObjectCount(), withNames - 1);
 }
 

@@ -1,6 +1,9 @@
 // Adding pages: at the end, at the front and after a page deep in a nested
-// tree, with every ancestor's count kept right and the library's page form.
+// tree, with every ancestor's count kept right and the library's page form,
+// and a pool that does not grow when pages come and go.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "document/Document.h"
 #include "document/Load.h"
@@ -40,9 +43,9 @@ TEST(AddPages, NewPagesAppendInTheLibrarysFormAndSelectTheFirst) {
   EXPECT_EQ(doc.PagesRoot()->GetInteger("Count", 0), 4);
 }
 
-TEST(AddPages, InsertingDeepInANestedTreeCountsEveryAncestor) {
-  // Root 2 holds node 3, which holds node 4, which holds pages 5 and 6;
-  // page 7 hangs from the root directly.
+// Root 2 holds node 3, which holds node 4, which holds pages 5 and 6; page 7
+// hangs from the root directly.
+Bytes NestedTreeFile() {
   kestrel::testing::PdfText pdf;
   pdf.Header()
       .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
@@ -55,8 +58,12 @@ TEST(AddPages, InsertingDeepInANestedTreeCountsEveryAncestor) {
       .XRefTable()
       .Trailer("/Size 8 /Root 1 0 R")
       .StartXRef();
+  return pdf.Text();
+}
+
+TEST(AddPages, InsertingDeepInANestedTreeCountsEveryAncestor) {
   TKestrel0712 api;
-  ASSERT_EQ(api.LoadFromString(pdf.Text()), 1);
+  ASSERT_EQ(api.LoadFromString(NestedTreeFile()), 1);
   ASSERT_EQ(api.SelectPage(2), 1);
   // Two pages after page 1, of the selected page's size (page 2: 300 x 400).
   EXPECT_EQ(api.InsertPages(2, 2), 5);
@@ -83,6 +90,53 @@ TEST(AddPages, InsertingDeepInANestedTreeCountsEveryAncestor) {
   ASSERT_EQ(api.LoadFromString(api.SaveToString()), 1);
   EXPECT_EQ(api.PageCount(), 7);
   for (int page = 1; page <= 7; ++page) EXPECT_EQ(api.SelectPage(page), 1) << page;
+}
+
+// Pages added one at a time deep in a nested tree, then taken out again
+// through the objects (there is no page deletion yet): the node's "Kids"
+// shrinks, the "Count" of it and of every ancestor goes back down, and the
+// table entries that own the removed pages and their content streams let go
+// of them. Each round leaves the pool exactly as large as the first did.
+TEST(AddPages, AddingThenRemovingThousandsOfPagesKeepsThePoolBounded) {
+  TPDFDocument doc;
+  ASSERT_TRUE(ReadFromText(doc, NestedTreeFile()));
+  TPDFPageTree* tree = &TPDFPageTree::Of(doc);
+  TPDFStructure& pool = doc.Pool();
+  TPDFDictionary* node = doc.ResolveIndirect(4, 0)->AsDictionary();
+  TPDFDictionary* nodes[] = {node, doc.ResolveIndirect(3, 0)->AsDictionary(), doc.PagesRoot()};
+  tree->ForEachPage([](TPDFDictionary*, int32_t) {});  // every page loaded
+  const int start = pool.ObjectCount();
+  const int32_t pages = 1000;
+  int afterFirst = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int32_t i = 1; i <= pages; ++i) ASSERT_EQ(3 + i, tree->AddPages(2, 1));
+    TPDFArray* kids = node->GetValue("Kids")->AsArray();
+    ASSERT_EQ(pages + 2, kids->Count());
+    std::vector<TPDFIndObj*> owners;
+    for (int i = pages; i >= 1; --i) {
+      const TPDFIndRef* ref = kids->Item(i)->AsIndRef();
+      TPDFDictionary* page = ref->Resolve()->AsDictionary();
+      const TPDFArray* contents = page->GetValue("Contents")->AsArray();
+      for (const TPDFObject* layer : contents->Items()) {
+        const TPDFIndRef* layerRef = layer->AsIndRef();
+        owners.push_back(doc.FindIndirect(layerRef->Number, layerRef->Generation));
+      }
+      owners.push_back(doc.FindIndirect(ref->Number, ref->Generation));
+      kids->Delete(i);
+    }
+    for (TPDFDictionary* counted : nodes)
+      counted->SetValueByName("Count", pool.NewNumber(counted->GetInteger("Count", 0) - pages));
+    for (TPDFIndObj* owner : owners) owner->Unload();
+    tree->ClearPageCache();
+    ASSERT_EQ(3, tree->PageCount());
+    ASSERT_EQ(1, tree->SelectPage(3));
+    EXPECT_DOUBLE_EQ(500, tree->PageWidth());
+    if (round == 0) afterFirst = pool.ObjectCount();
+    EXPECT_EQ(afterFirst, pool.ObjectCount()) << "round " << round;
+  }
+  // What the first round added for good, once: the shared names of the new
+  // pages' keys, and the marked layer that selecting a loaded page gives it.
+  EXPECT_LE(afterFirst - start, 20);
 }
 
 }  // namespace

@@ -197,6 +197,17 @@ TEST(OutsideReaders, BuiltDocumentsShowThePagesTheLibraryReports) {
   EXPECT_NE(script.find("app.alert('open');"), std::string::npos) << script;
 }
 
+TEST(OutsideReaders, PostScriptXObjectsAreReadAndOnlyGhostscriptNotesThem) {
+  TKestrel0712 api;
+  ASSERT_EQ(api.DrawPostScriptXObject(api.NewPostScriptXObject("0 0 moveto 100 100 lineto stroke")), 1);
+  const fs::path file = TempFile("postscript.pdf");
+  ASSERT_EQ(api.SaveToFile(file.string()), 1);
+  // Ghostscript's one remark is that such XObjects are out of date.
+  const std::string check = PdfCheck(file);
+  EXPECT_EQ(FailingReaders(file), std::set<std::string>{"gs"}) << check;
+  EXPECT_NE(check.find("PostScript XObjects are deprecated"), std::string::npos) << check;
+}
+
 // Renders page `page` of `file` at a low resolution and gives the image.
 std::string Render(const fs::path& file, int page, const std::string& name) {
   const fs::path out = TempFile(name);

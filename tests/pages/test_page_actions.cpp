@@ -117,4 +117,27 @@ TEST(PostScriptXObjects, MadeCompressedAndKnownOnlyToTheirDocument) {
   EXPECT_EQ(PostScriptResourceName(12), "c20ad4d76fe97759aa27a0c99bff6710");
 }
 
+TEST(PostScriptXObjects, DrawnOnThePageUnderTheirName) {
+  TKestrel0712 api;
+  const int32_t id = api.NewPostScriptXObject("showpage");
+  ASSERT_NE(id, 0);
+  const Bytes name = PostScriptResourceName(id);
+  EXPECT_EQ(api.DrawPostScriptXObject(id), 1);
+  EXPECT_EQ(api.DrawPostScriptXObject(id), 1);
+  EXPECT_EQ(api.GetPageContent(), "/" + name + " Do\n/" + name + " Do\n");
+  const TPDFDictionary* xobjects = SelectedPage(api)
+                                       ->GetValue("Resources", true)
+                                       ->AsDictionary()
+                                       ->GetValue("XObject", true)
+                                       ->AsDictionary();
+  ASSERT_EQ(xobjects->Count(), 1);
+  EXPECT_EQ(xobjects->GetValue(name, true)->AsStream()->Dictionary()->GetText("Subtype"), "PS");
+  // Identifiers that are not this document's.
+  EXPECT_EQ(api.DrawPostScriptXObject(0), 0);
+  EXPECT_EQ(api.DrawPostScriptXObject(id + 1), 0);
+  ASSERT_NE(api.NewDocument(), 0);
+  EXPECT_EQ(api.DrawPostScriptXObject(id), 0);
+  EXPECT_EQ(api.GetPageContent(), "\n");
+}
+
 }  // namespace

@@ -203,10 +203,11 @@ TEST(ClonePages, CopiesShareTheFirstLayerAndGetTheirOwn) {
   TKestrel0712 api;
   TPDFDocument& doc = *api.CurrentDocument;
   ASSERT_EQ(api.NewPages(2), 3);
-  // Page 2 gets a second layer, as drawing on it in two layers would.
+  // Page 2 gets a second layer.
+  ASSERT_EQ(api.SelectPage(2), 1);
+  ASSERT_EQ(api.NewLayer(), 2);
   TPDFDictionary* page2 = TPDFPageTree::Of(doc).FindPage(2);
   TPDFArray* layers = page2->GetValue("Contents")->AsArray();
-  layers->Add(doc.MakeReference(NewContentStream(doc.Pool())));
   const int32_t firstLayer = layers->Item(0)->AsIndRef()->Number;
 
   EXPECT_EQ(api.ClonePages(2, 3, 2), 1);
@@ -267,7 +268,7 @@ TEST(ClonePages, CopiesKeepWhatTheyInheritedBelowTheRoot) {
   CheckTreeCounts(doc, doc.PagesRoot());
 }
 
-TEST(ClonePages, ContentsThatAreNotStreamsAreLeftOut) {
+TEST(ClonePages, CopiesGetLayersByTheSelectionsRules) {
   PdfText pdf;
   pdf.Header()
       .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
@@ -297,10 +298,14 @@ TEST(ClonePages, ContentsThatAreNotStreamsAreLeftOut) {
     }
     return text;
   };
-  EXPECT_EQ(firstLayers(5), "[]");            // a dictionary: only the new layer
-  EXPECT_EQ(firstLayers(6), "[]");            // first element not a stream
-  EXPECT_EQ(firstLayers(7), "[% single][]");  // one stream
-  EXPECT_EQ(firstLayers(8), "[% single][]");  // an indirect array
+  // Each copy is selected, which gives it layers by the selection's rules
+  // (an element that is not a stream is replaced by an empty one, and a
+  // last layer the library did not write gets an empty one after it), and
+  // then gets its own new layer.
+  EXPECT_EQ(firstLayers(5), "[][]");              // a dictionary
+  EXPECT_EQ(firstLayers(6), "[][][]");            // first element not a stream
+  EXPECT_EQ(firstLayers(7), "[% single][][]");    // one stream from the file
+  EXPECT_EQ(firstLayers(8), "[% single][][]");    // an indirect array
   // The indirect array the source page uses is not changed.
   EXPECT_EQ(doc.ResolveIndirect(9, 0)->Serialize(), "[ 8 0 R ]");
 }

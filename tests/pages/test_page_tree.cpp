@@ -294,6 +294,29 @@ TEST(PageLookup, InOrderLookupsAgreeWithFreshOnes) {
   }
 }
 
+TEST(PageLookup, PagesCachedBeforeTheKidsChangedAreLookedUpAgain) {
+  Tree t;
+  for (int32_t tag = 1; tag <= 5; ++tag) t.Add(t.root, t.Page(tag));
+  t.SetCount(t.root, 5);
+  for (int32_t n = 1; n <= 4; ++n) ASSERT_EQ(n, t.TagOf(n));  // pages 1 to 4 are cached
+  // Pages 3 to 5 are taken out through the objects while the count still
+  // claims five: page 5 would be sought right behind the cached page 4, at
+  // an index the array no longer has, and pages 3 and 4 are gone.
+  TPDFArray* kids = t.root->GetValue("Kids")->AsArray();
+  for (int i = 4; i >= 2; --i) kids->Delete(i);
+  EXPECT_EQ(nullptr, t.tree()->FindPage(5));
+  EXPECT_EQ(nullptr, t.tree()->FindPage(4));
+  EXPECT_EQ(0, t.TagOf(3));
+  EXPECT_EQ(2, t.TagOf(2));
+  // A page moved inside its "Kids" is found where it is now.
+  kids->Move(0, 1);
+  EXPECT_EQ(2, t.TagOf(1));
+  EXPECT_EQ(1, t.TagOf(2));
+  EXPECT_EQ(0, t.tree()->SelectPage(4));
+  EXPECT_EQ(1, t.tree()->SelectPage(2));
+  EXPECT_EQ(1, t.tree()->SelectedPageDictionary()->GetInteger("Tag", 0));
+}
+
 TEST(PageLookup, SelectingEveryPageOfAFlatTreeStaysLinear) {
   // Each lookup starting over from the root would make this quadratic.
   Tree t;
