@@ -21,6 +21,9 @@
  *   kestrel thin IN OUT   delete every other page of IN (pages 2, 4, ...)
  *                         and save the rest as OUT; prints the page count
  *                         left
+ *   kestrel fonts IN      load IN and print the fonts found in it: one
+ *                         line per font with its type number and its
+ *                         name, separated by a tab
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -191,6 +194,29 @@ static int outline(const char* in) {
   return 0;
 }
 
+static int fonts(const char* in) {
+  int32_t lib = KestrelCreateLibrary();
+  int32_t count, i;
+  if (!lib) return 2;
+  if (KestrelLoadFromFile(lib, in) != 1) {
+    fprintf(stderr, "kestrel: cannot load %s\n", in);
+    KestrelReleaseLibrary(lib);
+    return 1;
+  }
+  KestrelFindFonts(lib);
+  count = KestrelFontCount(lib);
+  for (i = 1; i <= count; ++i) {
+    const char* name;
+    KestrelSelectFont(lib, KestrelGetFontID(lib, i));
+    printf("%d\t", (int)KestrelFontType(lib));
+    name = KestrelFontName(lib);
+    fwrite(name, 1, (size_t)KestrelStringResultLength(lib), stdout);
+    putchar('\n');
+  }
+  KestrelReleaseLibrary(lib);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "copy") == 0) return copy(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "demo") == 0) return demo(argv[2]);
@@ -201,9 +227,11 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "pages") == 0) return select_pages(argv[2]);
   if (argc == 4 && strcmp(argv[1], "blank") == 0) return blank(argv[2], argv[3]);
   if (argc == 4 && strcmp(argv[1], "thin") == 0) return thin(argv[2], argv[3]);
+  if (argc == 3 && strcmp(argv[1], "fonts") == 0) return fonts(argv[2]);
   fprintf(stderr,
           "usage: kestrel copy IN OUT | kestrel demo OUTDIR | kestrel outline IN |\n"
           "       kestrel encrypt IN OUT USER OWNER | kestrel decrypt IN OUT PASSWORD |\n"
-          "       kestrel pages IN | kestrel blank N OUT | kestrel thin IN OUT\n");
+          "       kestrel pages IN | kestrel blank N OUT | kestrel thin IN OUT |\n"
+          "       kestrel fonts IN\n");
   return 2;
 }
