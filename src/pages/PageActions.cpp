@@ -108,6 +108,21 @@ bool SetPageTransparencyGroup(TPDFDocument& doc, int32_t colorSpace, int32_t iso
   return true;
 }
 
+bool SetPageThumbnail(TPDFDocument& doc, TPDFIndRef* image) {
+  if (!image) return false;
+  TPDFObject* target = image->Resolve();
+  const TPDFStream* stream = target ? target->AsStream() : nullptr;
+  TPDFDictionary* page = TPDFPageTree::Of(doc).SelectedPageDictionary();
+  const TPDFObject* subtype = stream ? stream->Dictionary()->GetValue("Subtype", true) : nullptr;
+  const TPDFName* kind = subtype ? subtype->AsName() : nullptr;
+  if (!page || !kind || kind->Value() != "Image") {
+    image->Release();
+    return false;
+  }
+  page->SetValueByName("Thumb", image);
+  return true;
+}
+
 int32_t NewPostScriptXObject(TPDFDocument& doc, std::string_view postScript) {
   TPDFStructure& pool = doc.Pool();
   TPDFStream* stream = pool.NewStream({});

@@ -1,6 +1,6 @@
 // What the selected page does and how it is composed: its open and close
-// actions (JavaScript or a viewer menu item), its transparency group, and
-// PostScript XObjects drawn on it.
+// actions (JavaScript or a viewer menu item), its thumbnail, its
+// transparency group, and PostScript XObjects drawn on it.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,12 @@ bool SetPageActionMenu(TPDFDocument& doc, std::string_view menuItem);
 // colour space or without a page.
 bool SetPageTransparencyGroup(TPDFDocument& doc, int32_t colorSpace, int32_t isolated,
                               int32_t knockout);
+
+// Makes the image XObject that `image` refers to the page's thumbnail,
+// replacing any thumbnail the page had. Takes `image` over whatever the
+// result. False when there is no image reference, when it names no image
+// XObject, or without a page.
+bool SetPageThumbnail(TPDFDocument& doc, TPDFIndRef* image);
 
 // A Flate-compressed PostScript XObject holding the trimmed `postScript`
 // and a line feed, made indirect. Its identifier (nonzero), or 0.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/Document.h"
@@ -102,6 +103,19 @@ inline int CheckTreeCounts(TPDFDocument& doc, TPDFDictionary* node, int depth = 
 inline std::string StreamData(TPDFDocument& doc, int32_t number) {
   TPDFObject* obj = doc.ResolveIndirect(number, 0);
   return obj && obj->AsStream() ? obj->AsStream()->RawData() : std::string("<not a stream>");
+}
+
+// A 2 x 2 RGB image XObject made indirect; a reference to it.
+inline TPDFIndRef* SmallImage(TPDFDocument& doc, std::string_view subtype = "Image") {
+  TPDFStructure& pool = doc.Pool();
+  TPDFObject* dict =
+      pool.Parse("<< /Type /XObject /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>");
+  TPDFStream* stream = pool.NewStream({});
+  stream->Dictionary()->CopyFrom(dict->AsDictionary());
+  dict->Release();
+  stream->Dictionary()->SetValueByName("Subtype", pool.NewName(subtype));
+  stream->SetData(Bytes(12, '\x80'), false);
+  return doc.MakeReference(stream);
 }
 
 }  // namespace kestrel::testing

@@ -20,7 +20,9 @@
 
 #include "document/Document.h"
 #include "frame/API.h"
+#include "pages/PageActions.h"
 #include "pages/PageLabels.h"
+#include "pages/PageTestDocs.h"
 #include "pages/PageTree.h"
 
 using namespace kestrel;
@@ -158,6 +160,8 @@ TEST(OutsideReaders, BuiltDocumentsShowThePagesTheLibraryReports) {
   ASSERT_EQ(api.SetCropBox(10, 400, 300, 300), 1);
   ASSERT_EQ(api.SetPageTransparencyGroup(1, 1, 0), 1);
   ASSERT_EQ(api.PageJavaScriptAction("O", "app.alert('open');"), 1);
+  TPDFDocument& doc = *api.CurrentDocument;
+  ASSERT_TRUE(SetPageThumbnail(doc, kestrel::testing::SmallImage(doc)));
   ASSERT_EQ(api.AddPageLabels(1, 3, 0, ""), 1);
   ASSERT_EQ(api.AddPageLabels(3, 1, 5, "S-"), 1);
   ASSERT_EQ(api.AddPageLabels(9, 4, 26, ""), 1);

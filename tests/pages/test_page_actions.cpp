@@ -1,16 +1,19 @@
-// Page open and close actions, the page's transparency group and
-// PostScript XObjects.
+// Page open and close actions, the page's thumbnail, its transparency
+// group and PostScript XObjects.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "document/Digest.h"
 #include "document/Document.h"
 #include "frame/API.h"
 #include "pages/PageActions.h"
+#include "pages/PageTestDocs.h"
 #include "pages/PageTree.h"
 
 using namespace kestrel;
+using kestrel::testing::SmallImage;
 
 namespace {
 
@@ -90,6 +93,36 @@ TEST(PageTransparencyGroup, ColourSpaceAndFlags) {
     else
       EXPECT_EQ(group, nullptr);
   }
+}
+
+TEST(PageThumbnail, TheImageReplacesAnyThumbnailAndOnlyImagesAreTaken) {
+  TKestrel0712 api;
+  TPDFDocument& doc = *api.CurrentDocument;
+  auto thumb = [&] {
+    const TPDFObject* value = SelectedPage(api)->GetValue("Thumb");
+    return value && value->AsIndRef() ? value->AsIndRef()->Number : 0;
+  };
+  TPDFIndRef* first = SmallImage(doc);
+  const int32_t firstNumber = first->Number;
+  EXPECT_TRUE(SetPageThumbnail(doc, first));
+  EXPECT_EQ(thumb(), firstNumber);
+  TPDFIndRef* second = SmallImage(doc);
+  const int32_t secondNumber = second->Number;
+  EXPECT_TRUE(SetPageThumbnail(doc, second));
+  EXPECT_EQ(thumb(), secondNumber);
+  // No image, a form XObject, a reference to nothing: refused, the
+  // thumbnail stays.
+  EXPECT_FALSE(SetPageThumbnail(doc, nullptr));
+  EXPECT_FALSE(SetPageThumbnail(doc, SmallImage(doc, "Form")));
+  EXPECT_FALSE(SetPageThumbnail(doc, doc.Pool().NewReference(9999, 0)));
+  EXPECT_EQ(thumb(), secondNumber);
+  // Each page has its own.
+  ASSERT_EQ(api.NewPage(), 2);
+  EXPECT_EQ(thumb(), 0);
+  ASSERT_TRUE(SetPageThumbnail(doc, SmallImage(doc)));
+  EXPECT_NE(thumb(), secondNumber);
+  ASSERT_EQ(api.SelectPage(1), 1);
+  EXPECT_EQ(thumb(), secondNumber);
 }
 
 TEST(PostScriptXObjects, MadeCompressedAndKnownOnlyToTheirDocument) {
