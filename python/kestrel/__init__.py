@@ -494,6 +494,90 @@ class Library:
     def InsertPages(self, StartPage, PageCount):
         return self._lib.KestrelInsertPages(self.id, StartPage, PageCount)
 
+    def ClonePages(self, StartPage, EndPage, RepeatCount):
+        return self._lib.KestrelClonePages(self.id, StartPage, EndPage, RepeatCount)
+
+    def DeletePages(self, StartPage, PageCount):
+        return self._lib.KestrelDeletePages(self.id, StartPage, PageCount)
+
+    def MovePage(self, NewLocation):
+        return self._lib.KestrelMovePage(self.id, NewLocation)
+
+    def HidePage(self):
+        return self._lib.KestrelHidePage(self.id)
+
+    def SetPageDimensions(self, Width, Height):
+        return self._lib.KestrelSetPageDimensions(self.id, Width, Height)
+
+    def SetPageSize(self, PaperName):
+        keep = []
+        try:
+            return self._lib.KestrelSetPageSize(self.id, self._arg(PaperName, keep))
+        finally:
+            self._release(keep)
+
+    def SetCropBox(self, Left, Top, Width, Height):
+        return self._lib.KestrelSetCropBox(self.id, Left, Top, Width, Height)
+
+    def GetPageBox(self, BoxType, Dimension):
+        return self._lib.KestrelGetPageBox(self.id, BoxType, Dimension)
+
+    def HasPageBox(self, BoxType):
+        return self._lib.KestrelHasPageBox(self.id, BoxType)
+
+    def RotatePage(self, Angle):
+        return self._lib.KestrelRotatePage(self.id, Angle)
+
+    def PageRotation(self):
+        return self._lib.KestrelPageRotation(self.id)
+
+    def PageJavaScriptAction(self, ActionType, JavaScript):
+        keep = []
+        try:
+            return self._lib.KestrelPageJavaScriptAction(self.id, self._arg(ActionType, keep), self._arg(JavaScript, keep))
+        finally:
+            self._release(keep)
+
+    def GetPageJavaScript(self, ActionType):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetPageJavaScript(self.id, self._arg(ActionType, keep)))
+        finally:
+            self._release(keep)
+
+    def SetPageActionMenu(self, MenuItem):
+        keep = []
+        try:
+            return self._lib.KestrelSetPageActionMenu(self.id, self._arg(MenuItem, keep))
+        finally:
+            self._release(keep)
+
+    def SetPageTransparencyGroup(self, ColorSpace, Isolated, Knockout):
+        return self._lib.KestrelSetPageTransparencyGroup(self.id, ColorSpace, Isolated, Knockout)
+
+    def AddPageLabels(self, Start, Style, StartNumber, Prefix):
+        keep = []
+        try:
+            return self._lib.KestrelAddPageLabels(self.id, Start, Style, StartNumber, self._arg(Prefix, keep))
+        finally:
+            self._release(keep)
+
+    def GetPageLabel(self, PageNumber):
+        return self._result(self._lib.KestrelGetPageLabel(self.id, PageNumber))
+
+    def ClearPageLabels(self):
+        return self._lib.KestrelClearPageLabels(self.id)
+
+    def NewPostScriptXObject(self, PostScript):
+        keep = []
+        try:
+            return self._lib.KestrelNewPostScriptXObject(self.id, self._arg(PostScript, keep))
+        finally:
+            self._release(keep)
+
+    def DrawPostScriptXObject(self, XObjectID):
+        return self._lib.KestrelDrawPostScriptXObject(self.id, XObjectID)
+
     def GetPageContent(self):
         return self._result(self._lib.KestrelGetPageContent(self.id))
 
@@ -1370,6 +1454,46 @@ def _declare(lib):
     lib.KestrelNewPages.restype = _c.c_int32
     lib.KestrelInsertPages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
     lib.KestrelInsertPages.restype = _c.c_int32
+    lib.KestrelClonePages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelClonePages.restype = _c.c_int32
+    lib.KestrelDeletePages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDeletePages.restype = _c.c_int32
+    lib.KestrelMovePage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelMovePage.restype = _c.c_int32
+    lib.KestrelHidePage.argtypes = [_c.c_int32]
+    lib.KestrelHidePage.restype = _c.c_int32
+    lib.KestrelSetPageDimensions.argtypes = [_c.c_int32, _c.c_double, _c.c_double]
+    lib.KestrelSetPageDimensions.restype = _c.c_int32
+    lib.KestrelSetPageSize.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetPageSize.restype = _c.c_int32
+    lib.KestrelSetCropBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetCropBox.restype = _c.c_int32
+    lib.KestrelGetPageBox.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetPageBox.restype = _c.c_double
+    lib.KestrelHasPageBox.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelHasPageBox.restype = _c.c_int32
+    lib.KestrelRotatePage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelRotatePage.restype = _c.c_int32
+    lib.KestrelPageRotation.argtypes = [_c.c_int32]
+    lib.KestrelPageRotation.restype = _c.c_int32
+    lib.KestrelPageJavaScriptAction.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelPageJavaScriptAction.restype = _c.c_int32
+    lib.KestrelGetPageJavaScript.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetPageJavaScript.restype = _c.c_void_p
+    lib.KestrelSetPageActionMenu.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetPageActionMenu.restype = _c.c_int32
+    lib.KestrelSetPageTransparencyGroup.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetPageTransparencyGroup.restype = _c.c_int32
+    lib.KestrelAddPageLabels.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelAddPageLabels.restype = _c.c_int32
+    lib.KestrelGetPageLabel.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetPageLabel.restype = _c.c_void_p
+    lib.KestrelClearPageLabels.argtypes = [_c.c_int32]
+    lib.KestrelClearPageLabels.restype = _c.c_int32
+    lib.KestrelNewPostScriptXObject.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelNewPostScriptXObject.restype = _c.c_int32
+    lib.KestrelDrawPostScriptXObject.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDrawPostScriptXObject.restype = _c.c_int32
     lib.KestrelGetPageContent.argtypes = [_c.c_int32]
     lib.KestrelGetPageContent.restype = _c.c_void_p
     lib.KestrelSetPageContent.argtypes = [_c.c_int32, _c.c_char_p]

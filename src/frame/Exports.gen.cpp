@@ -494,6 +494,126 @@ KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t 
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelClonePages(int32_t InstanceID, int32_t StartPage, int32_t EndPage, int32_t RepeatCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ClonePages(StartPage, EndPage, RepeatCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDeletePages(int32_t InstanceID, int32_t StartPage, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DeletePages(StartPage, PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMovePage(int32_t InstanceID, int32_t NewLocation) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MovePage(NewLocation);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelHidePage(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->HidePage();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageDimensions(int32_t InstanceID, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageDimensions(Width, Height);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageSize(int32_t InstanceID, const char* PaperName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageSize(in.StringArg(PaperName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetCropBox(int32_t InstanceID, double Left, double Top, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetCropBox(Left, Top, Width, Height);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetPageBox(int32_t InstanceID, int32_t BoxType, int32_t Dimension) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageBox(BoxType, Dimension);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelHasPageBox(int32_t InstanceID, int32_t BoxType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->HasPageBox(BoxType);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRotatePage(int32_t InstanceID, int32_t Angle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RotatePage(Angle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelPageRotation(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageRotation();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelPageJavaScriptAction(int32_t InstanceID, const char* ActionType, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageJavaScriptAction(in.StringArg(ActionType), in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetPageJavaScript(int32_t InstanceID, const char* ActionType) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageJavaScript(in.StringArg(ActionType));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageActionMenu(int32_t InstanceID, const char* MenuItem) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageActionMenu(in.StringArg(MenuItem));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageTransparencyGroup(int32_t InstanceID, int32_t ColorSpace, int32_t Isolated, int32_t Knockout) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageTransparencyGroup(ColorSpace, Isolated, Knockout);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddPageLabels(int32_t InstanceID, int32_t Start, int32_t Style, int32_t StartNumber, const char* Prefix) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddPageLabels(Start, Style, StartNumber, in.StringArg(Prefix));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetPageLabel(int32_t InstanceID, int32_t PageNumber) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageLabel(PageNumber);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelClearPageLabels(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ClearPageLabels();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewPostScriptXObject(int32_t InstanceID, const char* PostScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewPostScriptXObject(in.StringArg(PostScript));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawPostScriptXObject(int32_t InstanceID, int32_t XObjectID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawPostScriptXObject(XObjectID);
+  });
+}
+
 KESTREL_API const char* KESTREL_CALL KestrelGetPageContent(int32_t InstanceID) {
   return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->GetPageContent();
