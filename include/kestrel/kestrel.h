@@ -121,6 +121,7 @@ KESTREL_API double KESTREL_CALL KestrelGetPageBox(int32_t InstanceID, int32_t Bo
 KESTREL_API int32_t KESTREL_CALL KestrelHasPageBox(int32_t InstanceID, int32_t BoxType);
 KESTREL_API int32_t KESTREL_CALL KestrelRotatePage(int32_t InstanceID, int32_t Angle);
 KESTREL_API int32_t KESTREL_CALL KestrelPageRotation(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageThumbnail(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelPageJavaScriptAction(int32_t InstanceID, const char* ActionType, const char* JavaScript);
 KESTREL_API const char* KESTREL_CALL KestrelGetPageJavaScript(int32_t InstanceID, const char* ActionType);
 KESTREL_API int32_t KESTREL_CALL KestrelSetPageActionMenu(int32_t InstanceID, const char* MenuItem);

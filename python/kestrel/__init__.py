@@ -531,6 +531,9 @@ class Library:
     def PageRotation(self):
         return self._lib.KestrelPageRotation(self.id)
 
+    def SetPageThumbnail(self):
+        return self._lib.KestrelSetPageThumbnail(self.id)
+
     def PageJavaScriptAction(self, ActionType, JavaScript):
         keep = []
         try:
@@ -1476,6 +1479,8 @@ def _declare(lib):
     lib.KestrelRotatePage.restype = _c.c_int32
     lib.KestrelPageRotation.argtypes = [_c.c_int32]
     lib.KestrelPageRotation.restype = _c.c_int32
+    lib.KestrelSetPageThumbnail.argtypes = [_c.c_int32]
+    lib.KestrelSetPageThumbnail.restype = _c.c_int32
     lib.KestrelPageJavaScriptAction.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
     lib.KestrelPageJavaScriptAction.restype = _c.c_int32
     lib.KestrelGetPageJavaScript.argtypes = [_c.c_int32, _c.c_char_p]

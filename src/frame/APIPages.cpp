@@ -2,6 +2,7 @@
 // boxes and rotation, page actions, labels and PostScript XObjects.
 #include "document/Document.h"
 #include "frame/API.h"
+#include "images/Image.h"
 #include "pages/PageActions.h"
 #include "pages/PageBoxes.h"
 #include "pages/PageEdit.h"
@@ -136,6 +137,12 @@ int32_t TKestrel0712::ClearPageLabels() {
 
 int32_t TKestrel0712::NewPostScriptXObject(Bytes PostScript) {
   return kestrel::NewPostScriptXObject(*CurrentDocument, PostScript);
+}
+
+int32_t TKestrel0712::SetPageThumbnail() {
+  // The page takes the reference over; none when no image is selected.
+  TPDFIndRef* image = TPDFImageList::Of(*CurrentDocument).NewSelectedImageReference();
+  return kestrel::SetPageThumbnail(*CurrentDocument, image) ? 1 : 0;
 }
 
 int32_t TKestrel0712::DrawPostScriptXObject(int32_t XObjectID) {

@@ -560,6 +560,12 @@ KESTREL_API int32_t KESTREL_CALL KestrelPageRotation(int32_t InstanceID) {
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageThumbnail(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageThumbnail();
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelPageJavaScriptAction(int32_t InstanceID, const char* ActionType, const char* JavaScript) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->PageJavaScriptAction(in.StringArg(ActionType), in.StringArg(JavaScript));

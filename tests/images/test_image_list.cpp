@@ -495,3 +495,29 @@ TEST(ImageFiles, TheSelectedImageIsReachableForPageEntries) {
   EXPECT_EQ(ref->Resolve()->AsStream()->Dictionary()->GetText("Subtype"), "Image");
   ref->Release();
 }
+
+TEST(ImageFiles, PageThumbnailIsTheSelectedImage) {
+  TKestrel0712 api;
+  EXPECT_EQ(api.SetPageThumbnail(), 0);  // no image selected
+  ASSERT_EQ(api.NewPages(1), 2);
+  const int32_t image = api.AddImageFromString(RgbPng(), 1);
+  ASSERT_NE(image, 0);
+  ASSERT_EQ(api.SelectPage(2), 1);
+  EXPECT_EQ(api.SetPageThumbnail(), 1);
+  const Bytes saved = api.SaveToString();
+  TKestrel0712 reader;
+  ASSERT_EQ(reader.LoadFromString(saved), 1);
+  ASSERT_EQ(reader.PageCount(), 2);
+  const std::string path = FileWith("thumbnail.pdf", saved);
+  EXPECT_EQ(RunPdfCheck(path), "");
+  // One page has a thumbnail, and it names the image's object; mutool
+  // finds it on the second page.
+  const size_t at = saved.find("/Thumb ");
+  ASSERT_NE(at, Bytes::npos);
+  EXPECT_EQ(saved.find("/Thumb ", at + 1), Bytes::npos);
+  int status = 0;
+  const std::string shown =
+      CommandOutput("mutool show " + path + " trailer/Root/Pages/Kids/2/Thumb/Subtype", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(shown.find("/Image"), std::string::npos) << shown;
+}
