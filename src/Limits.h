@@ -60,6 +60,16 @@ inline constexpr int kMaxPageTreeDepth = 256;
 // file from exhausting the stack.
 inline constexpr int kMaxNestedObjectLoads = 32;
 
+// Deepest chain of "Kids" followed in a number tree (page labels). Real
+// trees are two or three levels deep.
+inline constexpr int kMaxNumberTreeDepth = 64;
+
+// Longest run of one letter in a page label: the thousands of a Roman
+// numeral ("MMM...") and the repeated letter of the letter style. A label
+// range whose start number is near the int32 limit would otherwise make a
+// label of tens of millions of letters.
+inline constexpr int64_t kMaxPageLabelRepeat = 1000;
+
 // Deepest nesting of outline items (bookmarks) below the outline root that
 // is walked, and the longest "Parent" chain followed from an item. Real
 // outlines are a handful of levels deep; the limit bounds the work of every

@@ -4,6 +4,7 @@
 
 #include "document/Document.h"
 #include "fonts/FontList.h"
+#include "images/Image.h"
 #include "pages/PageTree.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -70,6 +71,9 @@ int32_t TKestrel0712::SelectDocument(int32_t DocumentID) {
   CurrentDocument = doc;
   // The selected font of a document is its first one again.
   if (TPDFFontList* fonts = doc->FindState<TPDFFontList>()) fonts->SelectFirst();
+  // Selections inside a document are not remembered across documents: its
+  // first image becomes the selected one.
+  if (TPDFImageList* images = doc->FindState<TPDFImageList>()) images->SelectFirst();
   return 1;
 }
 

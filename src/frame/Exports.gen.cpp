@@ -494,6 +494,132 @@ KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t 
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelClonePages(int32_t InstanceID, int32_t StartPage, int32_t EndPage, int32_t RepeatCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ClonePages(StartPage, EndPage, RepeatCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDeletePages(int32_t InstanceID, int32_t StartPage, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DeletePages(StartPage, PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMovePage(int32_t InstanceID, int32_t NewLocation) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MovePage(NewLocation);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelHidePage(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->HidePage();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageDimensions(int32_t InstanceID, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageDimensions(Width, Height);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageSize(int32_t InstanceID, const char* PaperName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageSize(in.StringArg(PaperName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetCropBox(int32_t InstanceID, double Left, double Top, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetCropBox(Left, Top, Width, Height);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetPageBox(int32_t InstanceID, int32_t BoxType, int32_t Dimension) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageBox(BoxType, Dimension);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelHasPageBox(int32_t InstanceID, int32_t BoxType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->HasPageBox(BoxType);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRotatePage(int32_t InstanceID, int32_t Angle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RotatePage(Angle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelPageRotation(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageRotation();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageThumbnail(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageThumbnail();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelPageJavaScriptAction(int32_t InstanceID, const char* ActionType, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageJavaScriptAction(in.StringArg(ActionType), in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetPageJavaScript(int32_t InstanceID, const char* ActionType) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageJavaScript(in.StringArg(ActionType));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageActionMenu(int32_t InstanceID, const char* MenuItem) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageActionMenu(in.StringArg(MenuItem));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageTransparencyGroup(int32_t InstanceID, int32_t ColorSpace, int32_t Isolated, int32_t Knockout) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageTransparencyGroup(ColorSpace, Isolated, Knockout);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddPageLabels(int32_t InstanceID, int32_t Start, int32_t Style, int32_t StartNumber, const char* Prefix) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddPageLabels(Start, Style, StartNumber, in.StringArg(Prefix));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetPageLabel(int32_t InstanceID, int32_t PageNumber) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageLabel(PageNumber);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelClearPageLabels(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ClearPageLabels();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewPostScriptXObject(int32_t InstanceID, const char* PostScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewPostScriptXObject(in.StringArg(PostScript));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawPostScriptXObject(int32_t InstanceID, int32_t XObjectID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawPostScriptXObject(XObjectID);
+  });
+}
+
 KESTREL_API const char* KESTREL_CALL KestrelGetPageContent(int32_t InstanceID) {
   return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->GetPageContent();
@@ -1421,6 +1547,162 @@ KESTREL_API int32_t KESTREL_CALL KestrelApplyStyle(int32_t InstanceID, const cha
 KESTREL_API int32_t KESTREL_CALL KestrelRemoveStyle(int32_t InstanceID, const char* StyleName) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->RemoveStyle(in.StringArg(StyleName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFile(int32_t InstanceID, const char* FileName, int32_t ImageIndex) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddImageFromFile(in.StringArg(FileName), ImageIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFileOffset(int32_t InstanceID, const char* FileName, int32_t Offset, int32_t DataLength, int32_t ImageIndex) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddImageFromFileOffset(in.StringArg(FileName), Offset, DataLength, ImageIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromString(int32_t InstanceID, const char* Source, int32_t ImageIndex) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddImageFromString(in.StringArg(Source), ImageIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetImagePageCount(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetImagePageCount(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageCount();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetImageID(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetImageID(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectImage(int32_t InstanceID, int32_t ImageID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectImage(ImageID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectedImage(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectedImage();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageWidth(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageWidth();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageHeight(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageHeight();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageType(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageType();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageHorizontalResolution(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageHorizontalResolution();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageVerticalResolution(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageVerticalResolution();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageResolutionUnits(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageResolutionUnits();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageFillColor(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageFillColor();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSaveImageToFile(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SaveImageToFile(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageMask(int32_t InstanceID, double FromRed, double FromGreen, double FromBlue, double ToRed, double ToGreen, double ToBlue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetImageMask(FromRed, FromGreen, FromBlue, ToRed, ToGreen, ToBlue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageMaskCMYK(int32_t InstanceID, double FromCyan, double FromMagenta, double FromYellow, double FromBlack, double ToCyan, double ToMagenta, double ToYellow, double ToBlack) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetImageMaskCMYK(FromCyan, FromMagenta, FromYellow, FromBlack, ToCyan, ToMagenta, ToYellow, ToBlack);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageMaskFromImage(int32_t InstanceID, int32_t ImageID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetImageMaskFromImage(ImageID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageAsMask(int32_t InstanceID, int32_t MaskType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetImageAsMask(MaskType);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelReverseImage(int32_t InstanceID, int32_t Reset) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ReverseImage(Reset);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelReplaceImage(int32_t InstanceID, int32_t OldImageID, int32_t NewImageID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ReplaceImage(OldImageID, NewImageID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawImage(int32_t InstanceID, double Left, double Top, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawImage(Left, Top, Width, Height);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawScaledImage(int32_t InstanceID, double Left, double Top, double Scale) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawScaledImage(Left, Top, Scale);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedImage(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawRotatedImage(Left, Top, Width, Height, Angle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFitImage(int32_t InstanceID, double Left, double Top, double Width, double Height, int32_t HAlign, int32_t VAlign, int32_t Rotate) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FitImage(Left, Top, Width, Height, HAlign, VAlign, Rotate);
   });
 }
 

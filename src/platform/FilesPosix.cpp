@@ -15,10 +15,24 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   std::string data;
+  // A file larger than a string can hold is refused rather than half read.
+  if (ok && static_cast<uint64_t>(st.st_size) >= data.max_size()) ok = false;
   if (ok) {
-    data.reserve(static_cast<std::size_t>(st.st_size));
+    // Straight into a string of the file's size, so that the bytes are
+    // copied once; a file that grew since is read on in chunks, one that
+    // shrank is cut where it ends.
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    data.resize(done);
     char chunk[1 << 16];
-    for (;;) {
+    while (ok) {
       ssize_t n = ::read(fd, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ok = false;

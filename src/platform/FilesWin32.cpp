@@ -58,7 +58,19 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   std::string data;
   // A file larger than a string can hold is refused rather than half read.
   if (static_cast<unsigned long long>(size.QuadPart) >= data.max_size()) return false;
-  data.reserve(static_cast<std::size_t>(size.QuadPart));
+  // Straight into a string of the file's size, so that the bytes are copied
+  // once; a file that grew since is read on in chunks, one that shrank is
+  // cut where it ends.
+  data.resize(static_cast<std::size_t>(size.QuadPart));
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(file.Get(), data.data() + done, want, &got, nullptr)) return false;
+    if (got == 0) break;
+    done += got;
+  }
+  data.resize(done);
   std::string chunk(kChunk, '\0');
   for (;;) {
     DWORD got = 0;
