@@ -105,7 +105,7 @@ failure_cases = [
     (["decrypt", LOCKED, out("x.pdf"), "--password", "wrong"], "wrong password"),
     (["copy", OUTLINED, out("no/such/folder/x.pdf")], "x.pdf: cannot be written"),
     (["merge", existing, OUTLINED, out("missing.pdf")], "missing.pdf: no such file"),
-    (["attach", OUTLINED, existing, out("missing.txt")], "missing.txt: cannot be read"),
+    (["attach", OUTLINED, existing, out("missing.txt")], "missing.txt: cannot be read: No such file"),
     (["pages", OUTLINED, existing, "40-50"], "names no page"),
     (["encrypt", LOCKED, existing, "--owner", "o"], "needs a password"),
     (["decrypt", OUTLINED, existing], "is not encrypted"),

@@ -158,6 +158,17 @@ int cli_save(int32_t lib, const char* path) {
   return 1;
 }
 
+int cli_edit(const cli_args* a, const char* password, int print_count,
+             int (*change)(int32_t lib, const cli_args* a)) {
+  int32_t lib = cli_library();
+  int ok;
+  if (!lib) return EXIT_FAILED;
+  ok = cli_load(lib, a->args[0], password, 0) && change(lib, a) && cli_save(lib, a->args[1]);
+  if (ok && print_count) printf("%d\n", (int)KestrelPageCount(lib));
+  KestrelReleaseLibrary(lib);
+  return ok ? EXIT_OK : EXIT_FAILED;
+}
+
 int cli_parse_ranges(const char* ranges, int page_count, int32_t* pages, int capacity) {
   int count = 0;
   int32_t last = 0;

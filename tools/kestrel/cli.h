@@ -65,6 +65,14 @@ int cli_load(int32_t lib, const char* path, const char* password, int allow_lock
  * failure and returns 0; nothing is left behind then. */
 int cli_save(int32_t lib, const char* path);
 
+/* The edit commands' frame: loads args[0] (opened with password when not
+ * NULL), lets change() work on it and saves the result as args[1]. change
+ * prints the cause of a failure itself and returns 0. With print_count the
+ * page count of the result is printed once it is saved. Returns the exit
+ * status. */
+int cli_edit(const cli_args* a, const char* password, int print_count,
+             int (*change)(int32_t lib, const cli_args* a));
+
 /* Copies a string result of the library (which may hold zero bytes) to
  * stdout. */
 void cli_print_result(int32_t lib, const char* text);

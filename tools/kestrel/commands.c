@@ -1,6 +1,7 @@
 /* The kestrel tool's file commands: info, merge, pages, rotate, compress,
  * encrypt, decrypt, attach, outline, fonts and copy. */
 #define _POSIX_C_SOURCE 200809L
+#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -263,30 +264,40 @@ const command cmd_merge = {
 
 /* ---- pages --------------------------------------------------------------- */
 
-static int run_pages(const cli_args* a) {
-  int32_t lib = cli_library();
-  int ok = 0;
-  if (!lib) return EXIT_FAILED;
-  if (!cli_load(lib, a->args[0], cli_value(a, "password"), 0)) goto done;
-  {
-    int32_t count = KestrelPageCount(lib);
-    int32_t one;
-    if (cli_parse_ranges(a->args[2], (int)count, &one, 1) == 0) {
-      cli_error("%s: the range list \"%s\" names no page of the %d it has", a->args[0],
-                a->args[2], (int)count);
-      goto done;
-    }
+/* The pages of a range list; prints the cause and gives 0 when it names none
+ * of the document's pages. The caller frees the list. */
+static int32_t* listed_pages(int32_t lib, const cli_args* a, const char* ranges, int* n) {
+  int32_t count = KestrelPageCount(lib);
+  int32_t* pages = malloc(sizeof(int32_t) * ((size_t)count + 1));
+  if (!pages) return NULL;
+  if (ranges) {
+    *n = cli_parse_ranges(ranges, (int)count, pages, (int)count);
+  } else {
+    for (*n = 0; *n < count; ++*n) pages[*n] = *n + 1;
   }
+  if (*n == 0) {
+    cli_error("%s: the range list \"%s\" names no page of the %d it has", a->args[0],
+              ranges ? ranges : "", (int)count);
+    free(pages);
+    return NULL;
+  }
+  return pages;
+}
+
+static int extract_pages(int32_t lib, const cli_args* a) {
+  int n;
+  int32_t* pages = listed_pages(lib, a, a->args[2], &n);
+  if (!pages) return 0;
+  free(pages);
   if (KestrelExtractPageRanges(lib, a->args[2]) != 1) {
     cli_error("%s: the pages could not be copied", a->args[0]);
-    goto done;
+    return 0;
   }
-  if (!cli_save(lib, a->args[1])) goto done;
-  printf("%s: %d pages\n", a->args[1], (int)KestrelPageCount(lib));
-  ok = 1;
-done:
-  KestrelReleaseLibrary(lib);
-  return ok ? EXIT_OK : EXIT_FAILED;
+  return 1;
+}
+
+static int run_pages(const cli_args* a) {
+  return cli_edit(a, cli_value(a, "password"), 0, extract_pages);
 }
 
 const command cmd_pages = {
@@ -299,32 +310,18 @@ const command cmd_pages = {
 
 /* ---- rotate -------------------------------------------------------------- */
 
-static int run_rotate(const cli_args* a) {
-  const char* angle_text = a->args[2];
+static int parse_angle(const char* text, long* angle) {
   char* end;
-  long angle = strtol(angle_text, &end, 10);
-  int32_t lib, count, *pages = NULL;
-  int n, i, ok = 0;
-  if (*angle_text == 0 || *end != 0 || angle % 90 != 0 || angle < -3600 || angle > 3600) {
-    cli_error("rotate: the angle must be a multiple of 90 degrees, not %s", angle_text);
-    return EXIT_USAGE;
-  }
-  lib = cli_library();
-  if (!lib) return EXIT_FAILED;
-  if (!cli_load(lib, a->args[0], cli_value(a, "password"), 0)) goto done;
-  count = KestrelPageCount(lib);
-  pages = malloc(sizeof(int32_t) * ((size_t)count + 1));
-  if (!pages) goto done;
-  if (a->count > 3) {
-    n = cli_parse_ranges(a->args[3], (int)count, pages, (int)count);
-    if (n == 0) {
-      cli_error("%s: the range list \"%s\" names no page of the %d it has", a->args[0],
-                a->args[3], (int)count);
-      goto done;
-    }
-  } else {
-    for (n = 0; n < count; ++n) pages[n] = n + 1;
-  }
+  *angle = strtol(text, &end, 10);
+  return *text != 0 && *end == 0 && *angle % 90 == 0 && *angle >= -3600 && *angle <= 3600;
+}
+
+static int turn_pages(int32_t lib, const cli_args* a) {
+  long angle = 0;
+  int n, i;
+  int32_t* pages = listed_pages(lib, a, a->count > 3 ? a->args[3] : NULL, &n);
+  parse_angle(a->args[2], &angle);
+  if (!pages) return 0;
   for (i = 0; i < n; ++i) {
     int32_t turned;
     /* The turn adds to the page's own; a page listed twice turns twice. */
@@ -333,15 +330,21 @@ static int run_rotate(const cli_args* a) {
     if (turned < 0) turned += 360;
     if (KestrelRotatePage(lib, turned) != 1) {
       cli_error("%s: page %d could not be turned", a->args[0], (int)pages[i]);
-      goto done;
+      free(pages);
+      return 0;
     }
   }
-  if (!cli_save(lib, a->args[1])) goto done;
-  ok = 1;
-done:
   free(pages);
-  KestrelReleaseLibrary(lib);
-  return ok ? EXIT_OK : EXIT_FAILED;
+  return 1;
+}
+
+static int run_rotate(const cli_args* a) {
+  long angle;
+  if (!parse_angle(a->args[2], &angle)) {
+    cli_error("rotate: the angle must be a multiple of 90 degrees, not %s", a->args[2]);
+    return EXIT_USAGE;
+  }
+  return cli_edit(a, cli_value(a, "password"), 0, turn_pages);
 }
 
 const command cmd_rotate = {
@@ -354,21 +357,17 @@ const command cmd_rotate = {
 
 /* ---- compress ------------------------------------------------------------ */
 
-static int run_compress(const cli_args* a) {
-  int32_t lib = cli_library();
-  int ok = 0;
-  if (!lib) return EXIT_FAILED;
-  if (!cli_load(lib, a->args[0], cli_value(a, "password"), 0)) goto done;
+static int compress_content(int32_t lib, const cli_args* a) {
   if (KestrelCompressContent(lib) != 1 || KestrelCompressImages(lib, 1) != 1 ||
       KestrelCompressFonts(lib, 1) != 1) {
     cli_error("%s: its content could not be compressed", a->args[0]);
-    goto done;
+    return 0;
   }
-  if (!cli_save(lib, a->args[1])) goto done;
-  ok = 1;
-done:
-  KestrelReleaseLibrary(lib);
-  return ok ? EXIT_OK : EXIT_FAILED;
+  return 1;
+}
+
+static int run_compress(const cli_args* a) {
+  return cli_edit(a, cli_value(a, "password"), 0, compress_content);
 }
 
 const command cmd_compress = {
@@ -388,38 +387,36 @@ static const struct {
     {"forms", 4},   {"accessibility", 5}, {"assemble", 6}, {"print-high", 7},
 };
 
-static int run_encrypt(const cli_args* a) {
-  const char* owner = cli_value(a, "owner");
-  const char* user = cli_value(a, "user");
+/* The strength and permissions asked for; prints the mistake and gives 0 for
+ * a wrong command line. */
+static int encryption_asked(const cli_args* a, int* strength, int allow[8]) {
   const char* strength_text = cli_value(a, "strength");
   const char* deny = cli_value(a, "deny");
-  int allow[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-  int strength = 2, ok = 0;
-  int32_t lib;
-  if (!owner) {
+  int i;
+  for (i = 0; i < 8; ++i) allow[i] = 1;
+  *strength = 2;
+  if (!cli_value(a, "owner")) {
     cli_error("encrypt: --owner PASSWORD is needed");
-    return EXIT_USAGE;
+    return 0;
   }
   if (strength_text) {
     if (strcmp(strength_text, "rc4-40") == 0)
-      strength = 0;
+      *strength = 0;
     else if (strcmp(strength_text, "rc4-128") == 0)
-      strength = 1;
-    else if (strcmp(strength_text, "aes-128") == 0)
-      strength = 2;
-    else {
+      *strength = 1;
+    else if (strcmp(strength_text, "aes-128") != 0) {
       cli_error("encrypt: unknown strength %s (rc4-40, rc4-128 or aes-128)", strength_text);
-      return EXIT_USAGE;
+      return 0;
     }
   }
   if (deny) {
     const char* p = deny;
     while (*p) {
-      size_t n = strcspn(p, ","), i;
+      size_t n = strcspn(p, ","), k;
       int found = 0;
-      for (i = 0; i < sizeof permission_names / sizeof permission_names[0]; ++i) {
-        if (strlen(permission_names[i].name) == n && strncmp(p, permission_names[i].name, n) == 0) {
-          allow[permission_names[i].index] = 0;
+      for (k = 0; k < sizeof permission_names / sizeof permission_names[0]; ++k) {
+        if (strlen(permission_names[k].name) == n && strncmp(p, permission_names[k].name, n) == 0) {
+          allow[permission_names[k].index] = 0;
           found = 1;
         }
       }
@@ -427,7 +424,7 @@ static int run_encrypt(const cli_args* a) {
         cli_error("encrypt: unknown permission %.*s (print, print-high, modify, copy, "
                   "annotate, forms, accessibility, assemble)",
                   (int)n, p);
-        return EXIT_USAGE;
+        return 0;
       }
       p += n;
       if (*p == ',') ++p;
@@ -435,24 +432,30 @@ static int run_encrypt(const cli_args* a) {
     /* Denying printing denies printing at full quality too. */
     if (!allow[0]) allow[7] = 0;
   }
-  lib = cli_library();
-  if (!lib) return EXIT_FAILED;
-  if (!cli_load(lib, a->args[0], NULL, 0)) goto done;
+  return 1;
+}
+
+static int encrypt_document(int32_t lib, const cli_args* a) {
+  const char* user = cli_value(a, "user");
+  int strength, allow[8];
+  encryption_asked(a, &strength, allow);
   if (KestrelEncryptionStatus(lib) != 0) {
     cli_error("%s: is encrypted already (kestrel decrypt removes that first)", a->args[0]);
-    goto done;
+    return 0;
   }
-  if (KestrelEncrypt(lib, owner, user ? user : "", strength,
+  if (KestrelEncrypt(lib, cli_value(a, "owner"), user ? user : "", strength,
                      KestrelEncodePermissions(lib, allow[0], allow[1], allow[2], allow[3],
                                               allow[4], allow[5], allow[6], allow[7])) != 1) {
     cli_error("%s: could not be encrypted (error %d)", a->args[0], (int)KestrelLastErrorCode(lib));
-    goto done;
+    return 0;
   }
-  if (!cli_save(lib, a->args[1])) goto done;
-  ok = 1;
-done:
-  KestrelReleaseLibrary(lib);
-  return ok ? EXIT_OK : EXIT_FAILED;
+  return 1;
+}
+
+static int run_encrypt(const cli_args* a) {
+  int strength, allow[8];
+  if (!encryption_asked(a, &strength, allow)) return EXIT_USAGE;
+  return cli_edit(a, NULL, 0, encrypt_document);
 }
 
 const command cmd_encrypt = {
@@ -467,25 +470,21 @@ const command cmd_encrypt = {
     "                 accessibility, assemble\n",
     2, 2, {{"owner", 1}, {"user", 1}, {"strength", 1}, {"deny", 1}}, run_encrypt};
 
-static int run_decrypt(const cli_args* a) {
-  const char* password = cli_value(a, "password");
-  int32_t lib = cli_library();
-  int ok = 0;
-  if (!lib) return EXIT_FAILED;
-  if (!cli_load(lib, a->args[0], password ? password : "", 0)) goto done;
+static int decrypt_document(int32_t lib, const cli_args* a) {
   if (KestrelEncryptionStatus(lib) == 0) {
     cli_error("%s: is not encrypted", a->args[0]);
-    goto done;
+    return 0;
   }
   if (KestrelDecrypt(lib) != 1) {
     cli_error("%s: could not be decrypted", a->args[0]);
-    goto done;
+    return 0;
   }
-  if (!cli_save(lib, a->args[1])) goto done;
-  ok = 1;
-done:
-  KestrelReleaseLibrary(lib);
-  return ok ? EXIT_OK : EXIT_FAILED;
+  return 1;
+}
+
+static int run_decrypt(const cli_args* a) {
+  const char* password = cli_value(a, "password");
+  return cli_edit(a, password ? password : "", 0, decrypt_document);
 }
 
 const command cmd_decrypt = {
@@ -518,31 +517,30 @@ static const char* media_type(const char* path) {
   return "application/octet-stream";
 }
 
-static int run_attach(const cli_args* a) {
-  int32_t lib = cli_library();
-  int i, ok = 0;
-  if (!lib) return EXIT_FAILED;
-  for (i = 2; i < a->count; ++i) {
-    FILE* f = fopen(a->args[i], "rb");
-    if (!f) {
-      cli_error("%s: cannot be read: %s", a->args[i], "no such file, or no permission");
-      goto done;
-    }
-    fclose(f);
-  }
-  if (!cli_load(lib, a->args[0], cli_value(a, "password"), 0)) goto done;
+static int attach_files(int32_t lib, const cli_args* a) {
+  int i;
   for (i = 2; i < a->count; ++i) {
     if (KestrelEmbedFile(lib, base_name(a->args[i]), a->args[i], media_type(a->args[i])) != 1) {
       cli_error("%s: could not be attached (a file named %s is attached already?)", a->args[i],
                 base_name(a->args[i]));
-      goto done;
+      return 0;
     }
   }
-  if (!cli_save(lib, a->args[1])) goto done;
-  ok = 1;
-done:
-  KestrelReleaseLibrary(lib);
-  return ok ? EXIT_OK : EXIT_FAILED;
+  return 1;
+}
+
+static int run_attach(const cli_args* a) {
+  int i;
+  /* Every file to attach is there before anything is loaded. */
+  for (i = 2; i < a->count; ++i) {
+    FILE* f = fopen(a->args[i], "rb");
+    if (!f) {
+      cli_error("%s: cannot be read: %s", a->args[i], strerror(errno));
+      return EXIT_FAILED;
+    }
+    fclose(f);
+  }
+  return cli_edit(a, cli_value(a, "password"), 0, attach_files);
 }
 
 const command cmd_attach = {
@@ -634,26 +632,20 @@ const command cmd_fonts = {
 
 /* ---- copy ---------------------------------------------------------------- */
 
-static int run_copy(const cli_args* a) {
-  int32_t lib = cli_library();
-  int32_t pages, p;
-  int ok = 0;
-  if (!lib) return EXIT_FAILED;
-  if (!cli_load(lib, a->args[0], cli_value(a, "password"), 0)) goto done;
-  pages = KestrelPageCount(lib);
+static int select_every_page(int32_t lib, const cli_args* a) {
+  int32_t pages = KestrelPageCount(lib), p;
   /* Selecting every page reads the whole page tree, as editing would. */
   for (p = 1; p <= pages; ++p) {
     if (KestrelSelectPage(lib, p) != 1) {
       cli_error("%s: page %d cannot be read", a->args[0], (int)p);
-      goto done;
+      return 0;
     }
   }
-  if (!cli_save(lib, a->args[1])) goto done;
-  printf("%d\n", (int)pages);
-  ok = 1;
-done:
-  KestrelReleaseLibrary(lib);
-  return ok ? EXIT_OK : EXIT_FAILED;
+  return 1;
+}
+
+static int run_copy(const cli_args* a) {
+  return cli_edit(a, cli_value(a, "password"), 1, select_every_page);
 }
 
 const command cmd_copy = {
