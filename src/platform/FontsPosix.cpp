@@ -160,22 +160,34 @@ uint64_t NextRegistrationId() {
   return ++next;
 }
 
-// fontconfig is set up once, and its calls are made one at a time.
+// fontconfig is set up once, and its calls are made one at a time. The
+// configuration is the library's own, released when the process ends.
 std::mutex& FontconfigLock() {
   static std::mutex lock;
   return lock;
 }
+struct TFontconfig {
+  FcConfig* Config = FcInitLoadConfigAndFonts();
+  ~TFontconfig() {
+    if (Config) FcConfigDestroy(Config);
+  }
+};
+FcConfig* Fontconfig() {
+  static TFontconfig fontconfig;
+  return fontconfig.Config;
+}
 
 void AddFontconfigCandidates(const std::string& family, std::vector<TCandidate>& out) {
   std::lock_guard<std::mutex> guard(FontconfigLock());
-  if (!FcInit()) return;
+  FcConfig* config = Fontconfig();
+  if (!config) return;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
                                           FC_WIDTH, FC_FONTFORMAT, static_cast<char*>(nullptr));
-  FcFontSet* set = objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+  FcFontSet* set = objects ? FcFontList(config, pattern, objects) : nullptr;
   if (set) {
     for (int i = 0; i < set->nfont; ++i) {
       FcPattern* font = set->fonts[i];
