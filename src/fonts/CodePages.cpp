@@ -68,6 +68,13 @@ int32_t CharsetOfSubsetIndex(int32_t index) {
   return index >= 1 && index <= 19 ? kSets[index - 1] : -1;
 }
 
+std::string_view CJKWidthArray() { return font_tables::kCJKWidthArray; }
+
+std::string_view CJKWidthBlocks() {
+  return std::string_view(reinterpret_cast<const char*>(font_tables::kCJKWidthBlocks),
+                          sizeof font_tables::kCJKWidthBlocks);
+}
+
 uint8_t SystemCodePageByte(char32_t c) {
   if (c < 0x80) return static_cast<uint8_t>(c);
   for (int code = 0x80; code < 256; ++code)

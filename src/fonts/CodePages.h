@@ -44,6 +44,13 @@ std::string_view CodePageDifferences(int32_t codePage);
 // 19 Baltic (186). -1 for another index.
 int32_t CharsetOfSubsetIndex(int32_t index);
 
+// The Japanese font's widths: the "W" array of its descendant font (as
+// PDF text), and its width blocks by Unicode code in the form
+// TFontMetrics::SetTwoByteWidths takes (codes the blocks leave at 0, and
+// codes of other high bytes, measure a full em).
+std::string_view CJKWidthArray();
+std::string_view CJKWidthBlocks();
+
 // A character as a byte of the system's single-byte code page
 // (Windows-1252): its code, or '?' when the page has no such character.
 uint8_t SystemCodePageByte(char32_t c);

@@ -7,6 +7,7 @@
 
 #include "fonts/CodePages.h"
 #include "fonts/Encodings.h"
+#include "fonts/FontMetrics.h"
 
 using namespace kestrel;
 
@@ -130,4 +131,23 @@ TEST(CodePages, TheSystemCodePageIsWindows1252) {
   EXPECT_EQ(0x9F, SystemCodePageByte(U'\u0178'));
   EXPECT_EQ('?', SystemCodePageByte(U'\u0416'));
   EXPECT_EQ('?', SystemCodePageByte(U'\u0081'));
+}
+
+TEST(CodePages, TheJapaneseFontsWidthsAgreeByCidAndByCode) {
+  const std::string w(CJKWidthArray());
+  EXPECT_EQ(0u, w.find("[ 1 [ 278 278 355 556 556 889 667 191 333 333 389 584 "));
+  EXPECT_NE(std::string::npos, w.find("] 231 632 500 8718 [ 500 ] ]"));
+  TFontMetrics m;
+  m.SetTwoByteWidths(std::string(CJKWidthBlocks()));
+  ASSERT_EQ(6u * 513, m.TwoByteWidths().size());
+  const std::string order = {0x00, 0x20, 0x03, 0x01, static_cast<char>(0xFB), static_cast<char>(0xFF)};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(order[i], m.TwoByteWidths()[i * 513]);
+  struct Case {
+    int32_t code, width;
+  } cases[] = {
+      {0x0020, 278}, {0x0022, 355}, {0x00A0, 278}, {0x0041, 667},  // Helvetica's, by CID
+      {0xFB01, 500}, {0xFF61, 500},                                // fi ligature, half-width stop
+      {0xFF21, 1000}, {0x2003, 1000}, {0x3042, 1000}, {0x4E00, 1000},  // full width
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.width, m.CharWidth(c.code)) << std::hex << c.code;
 }
