@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a TrueType or OpenType file or collection: every
-// face's directory, names, character map, widths, kerning pairs and the
+// Reads arbitrary bytes as a TrueType or OpenType file or collection: the
+// check before the system sees a file, every face's directory, names, character map, widths, kerning pairs and the
 // face as a file of its own, which must read back.
 #include <string_view>
 
@@ -8,6 +8,7 @@
 
 KESTREL_FUZZ_TARGET(truetype) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);
+  (void)kestrel::CheckedFontFamily(file);
   const int32_t faces = kestrel::TTrueTypeFile::FaceCount(file);
   for (int32_t face = 0; face < faces && face < 4; ++face) {
     kestrel::TTrueTypeFile font;

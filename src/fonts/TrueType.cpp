@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Limits.h"
+
 namespace kestrel {
 
 namespace {
@@ -326,6 +328,30 @@ std::vector<TGlyphKerningPair> TTrueTypeFile::KerningPairs() const {
     at += length;
   }
   return pairs;
+}
+
+bool TTrueTypeFile::TablesFit() const {
+  if (!open_) return false;
+  for (const TEntry& e : tables_)
+    if (!Fits(data_, e.Offset, e.Length)) return false;
+  return true;
+}
+
+std::string CheckedFontFamily(std::string_view data) {
+  const int32_t faces = TTrueTypeFile::FaceCount(data);
+  if (faces <= 0 || faces > limits::kMaxCollectionFaces) return {};
+  std::string family;
+  for (int32_t face = 0; face < faces; ++face) {
+    TTrueTypeFile f;
+    if (!f.Open(data, face) || !f.TablesFit()) return {};
+    for (std::string_view tag : {"head", "cmap", "name", "hhea", "hmtx", "maxp"})
+      if (f.Table(tag).empty()) return {};
+    const bool outlines = (!f.Table("glyf").empty() && !f.Table("loca").empty()) ||
+                          !f.Table("CFF ").empty();
+    if (!outlines || f.UnitsPerEm() == 0) return {};
+    if (face == 0) family = f.Name(1);
+  }
+  return family;
 }
 
 std::string TTrueTypeFile::StandaloneFont() const {

@@ -81,6 +81,9 @@ class TTrueTypeFile {
   // Apple table layouts), in table order.
   std::vector<TGlyphKerningPair> KerningPairs() const;
 
+  // True when every table of the directory lies within the data.
+  bool TablesFit() const;
+
   // ---- whole files
   // The face as a font file of its own: the data unchanged for a single
   // font; for a face of a collection its tables copied behind a directory
@@ -111,5 +114,13 @@ class TTrueTypeFile {
   uint32_t version_ = 0;
   std::vector<TEntry> tables_;
 };
+
+// The family name (name 1) of the first face of a font file, after a look
+// at the whole file: empty unless every face (of a collection, at most
+// limits::kMaxCollectionFaces) opens, has all its tables within the data
+// and has the tables a font needs ("head", "cmap", "name", "hhea", "hmtx",
+// "maxp", and "glyf" with "loca" or "CFF "). Font files are checked with it
+// before the system's font service is given them.
+std::string CheckedFontFamily(std::string_view data);
 
 }  // namespace kestrel

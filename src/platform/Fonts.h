@@ -13,8 +13,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrel::platform {
@@ -174,12 +176,23 @@ class TFontFileRegistration {
   std::unique_ptr<Impl> impl_;
 };
 
+// Looks at a font file before the system reads it: the family name (UTF-8)
+// of its first face, or empty for a file the system must not be given (one
+// whose tables do not lie within it, or that is not a font). The system's
+// own font readers are not all safe with such files.
+using TFontFileCheck = std::function<std::string(std::string_view fileData)>;
+
 // Registers the TrueType or OpenType file at `path` (a file name as the
-// file services take it, Files.h). `scratchFile`
-// names a file the platform may create and delete to learn the family name
-// (on Windows the scalable font resource file that names it). Nothing when
-// the file is missing or not a font the platform can use.
+// file services take it, Files.h), after `check` has passed it. On Windows
+// the family name is the one GDI gives in a scalable font resource file
+// made for the font file, named `scratchFile` (created and deleted again);
+// when GDI makes none (it makes none for PostScript outlines) or names a
+// family it then does not list, the name `check` read. Elsewhere the
+// system reads the names itself. Nothing when the file is missing, larger
+// than limits::kMaxFontFileSize, refused by `check`, or not a font the
+// system can use.
 std::unique_ptr<TFontFileRegistration> RegisterFontFile(const std::string& path,
-                                                        const std::string& scratchFile);
+                                                        const std::string& scratchFile,
+                                                        const TFontFileCheck& check);
 
 }  // namespace kestrel::platform

@@ -28,6 +28,7 @@
 #include <unordered_map>
 
 #include "Limits.h"
+#include "platform/Files.h"
 #include "platform/Fonts.h"
 
 namespace kestrel::platform {
@@ -507,10 +508,17 @@ TFontFileRegistration::~TFontFileRegistration() {
 }
 const std::string& TFontFileRegistration::FamilyName() const { return impl_->Family; }
 
+// FreeType reads the family names itself; no scratch file is needed.
 std::unique_ptr<TFontFileRegistration> RegisterFontFile(const std::string& path,
-                                                        const std::string& /*scratchFile*/) {
+                                                        const std::string& /*scratchFile*/,
+                                                        const TFontFileCheck& check) {
+  std::string data;
+  if (path.empty() || !check || !ReadWholeFile(path, data) ||
+      data.size() > limits::kMaxFontFileSize || check(data).empty())
+    return nullptr;
+  data = std::string();
   FT_Library library = nullptr;
-  if (path.empty() || FT_Init_FreeType(&library) != 0) return nullptr;
+  if (FT_Init_FreeType(&library) != 0) return nullptr;
   LibraryPtr own(library);
   TRegisteredFile file;
   FT_Long faces = 1;

@@ -54,8 +54,10 @@ struct TEnumResult {
   bool Found = false;
 };
 
+// Outline fonts only: TrueType, and OpenType with PostScript outlines (which
+// GDI may list as device fonts); not raster fonts.
 int CALLBACK OnFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD fontType, LPARAM param) {
-  if (fontType & TRUETYPE_FONTTYPE) reinterpret_cast<TEnumResult*>(param)->Found = true;
+  if (!(fontType & RASTER_FONTTYPE)) reinterpret_cast<TEnumResult*>(param)->Found = true;
   return 1;
 }
 
@@ -125,8 +127,9 @@ std::unique_ptr<TSystemFont> OpenSystemFont(const std::string& family, TFontStyl
     return nullptr;
   }
   wchar_t face[LF_FACESIZE + 1] = {};
-  const int faceLength = ::GetTextFaceW(impl->Dc, LF_FACESIZE, face);
-  if (faceLength <= 0 || ::lstrcmpiW(face, name.c_str()) != 0) return nullptr;
+  if (::GetTextFaceW(impl->Dc, LF_FACESIZE, face) <= 0 || ::lstrcmpiW(face, name.c_str()) != 0)
+    return nullptr;
+  const int faceLength = ::lstrlenW(face);
 
   const UINT size = ::GetOutlineTextMetricsW(impl->Dc, 0, nullptr);
   if (size < sizeof(OUTLINETEXTMETRICW)) return nullptr;
@@ -286,29 +289,61 @@ TFontFileRegistration::TFontFileRegistration(std::unique_ptr<Impl> impl)
 TFontFileRegistration::~TFontFileRegistration() = default;
 const std::string& TFontFileRegistration::FamilyName() const { return impl_->Family; }
 
-std::unique_ptr<TFontFileRegistration> RegisterFontFile(const std::string& path,
-                                                        const std::string& scratchFile) {
-  if (path.empty() || scratchFile.empty() || !FileExists(path)) return nullptr;
-  // The family name: a scalable font resource file made for the font file
-  // names it after "FONTRES:".
+namespace {
+
+// The family name GDI gives in a scalable font resource file made for the
+// font file: the text after "FONTRES:" up to the next zero byte, in the
+// system code page. Empty when GDI makes no such file.
+std::wstring FamilyFromResourceFile(const std::string& path, const std::string& scratchFile) {
+  if (scratchFile.empty()) return {};
   if (FileExists(scratchFile)) RemoveFile(scratchFile);
-  if (!::CreateScalableFontResourceA(0, scratchFile.c_str(), path.c_str(), nullptr)) return nullptr;
+  if (!::CreateScalableFontResourceA(0, scratchFile.c_str(), path.c_str(), nullptr)) return {};
   std::string resource;
   const bool read = ReadWholeFile(scratchFile, resource);
   RemoveFile(scratchFile);
-  if (!read) return nullptr;
+  if (!read) return {};
   const std::size_t marker = resource.find("FONTRES:");
-  if (marker == std::string::npos) return nullptr;
+  if (marker == std::string::npos) return {};
   const std::size_t start = marker + 8;
   const std::size_t end = resource.find('\0', start);
-  if (end == std::string::npos || end == start) return nullptr;
-  const std::wstring family = Widen(resource.substr(start, end - start), CP_ACP);
-  if (family.empty()) return nullptr;
+  if (end == std::string::npos || end == start) return {};
+  return Widen(resource.substr(start, end - start), CP_ACP);
+}
 
-  auto impl = std::make_unique<TFontFileRegistration::Impl>();
-  impl->Family = Utf8(family.c_str(), static_cast<int>(family.size()));
+// True when GDI lists a TrueType or OpenType family of that name.
+bool FamilyListed(const std::wstring& family) {
+  if (family.empty() || family.size() >= LF_FACESIZE) return false;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  if (!dc) return false;
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  std::memcpy(wanted.lfFaceName, family.c_str(), (family.size() + 1) * sizeof(wchar_t));
+  TEnumResult listed;
+  ::EnumFontFamiliesExW(dc, &wanted, OnFamily, reinterpret_cast<LPARAM>(&listed), 0);
+  ::DeleteDC(dc);
+  return listed.Found;
+}
+
+}  // namespace
+
+std::unique_ptr<TFontFileRegistration> RegisterFontFile(const std::string& path,
+                                                        const std::string& scratchFile,
+                                                        const TFontFileCheck& check) {
+  std::string data;
+  if (path.empty() || !check || !ReadWholeFile(path, data) ||
+      data.size() > limits::kMaxFontFileSize)
+    return nullptr;
+  const std::string ownFamily = check(data);
+  data = std::string();
+  if (ownFamily.empty()) return nullptr;
+  const std::wstring fromResource = FamilyFromResourceFile(path, scratchFile);
   if (::AddFontResourceExA(path.c_str(), FR_PRIVATE, nullptr) == 0) return nullptr;
-  impl->Path = path;
+  auto impl = std::make_unique<TFontFileRegistration::Impl>();
+  impl->Path = path;  // withdrawn with `impl` on every way out
+  std::wstring family = fromResource;
+  if (!FamilyListed(family)) family = Widen(ownFamily, CP_UTF8);
+  if (!FamilyListed(family)) return nullptr;
+  impl->Family = Utf8(family.c_str(), static_cast<int>(family.size()));
   return std::make_unique<TFontFileRegistration>(std::move(impl));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fonts/OutlineSubset.h"
+#include "fonts/TrueType.h"
 #include "platform/Fonts.h"
 #include "platform/Paths.h"
 
@@ -130,7 +131,8 @@ TEST(OutlineSubset, ToUnicodeMapsEachCodeInBlocksOfFifty) {
 
 TEST(OutlineSubset, AnInstalledFacesOutlinesBecomeGlyphProcedures) {
   const std::string path = std::string(KESTREL_SHARED_DIR) + "/corpus/fontfiles/LiberationSans-Regular.ttf";
-  auto registration = RegisterFontFile(path, SystemTempPath() + "KestrelTempFont.fot");
+  auto registration = RegisterFontFile(path, SystemTempPath() + "KestrelTempFont.fot",
+                                       CheckedFontFamily);
   ASSERT_TRUE(registration);
   auto font = OpenSystemFont("Liberation Sans", TFontStyle::Regular, charset::kRussian);
   ASSERT_TRUE(font);

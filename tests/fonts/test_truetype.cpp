@@ -228,3 +228,24 @@ TEST(TrueTypeFile, LyingFontsAreReadNoFurtherThanTheirData) {
   ASSERT_TRUE(f.Open(farCmap));
   EXPECT_EQ(0u, f.GlyphOf(U'A'));
 }
+
+TEST(TrueTypeFile, OnlyWholeFontsPassTheCheckBeforeTheSystemSeesThem) {
+  for (const char* file : {"DejaVuSans.ttf", "FoglihtenNo07.otf", "wqy-microhei.ttc"})
+    EXPECT_NE("", CheckedFontFamily(ReadFont(file))) << file;
+  const std::string good = ReadFont("LiberationSans-Regular.ttf");
+  EXPECT_EQ("Liberation Sans", CheckedFontFamily(good));
+  auto small = SmallTables();
+  EXPECT_EQ("", CheckedFontFamily(Sfnt(small))) << "no outlines";
+  small["glyf"] = std::string(4, '\0');
+  small["loca"] = std::string(8, '\0');
+  EXPECT_EQ("Small Sans", CheckedFontFamily(Sfnt(small)));
+  small.erase("hmtx");
+  EXPECT_EQ("", CheckedFontFamily(Sfnt(small))) << "no metrics";
+  EXPECT_EQ("", CheckedFontFamily(good.substr(0, good.size() - 1))) << "the last table cut";
+  // One face of a collection that lies spoils the file.
+  const std::string ttc = ReadFont("wqy-microhei.ttc");
+  std::string bad = ttc;
+  bad[16] = static_cast<char>(0x7F);  // the second face's directory far away
+  EXPECT_EQ("", CheckedFontFamily(bad));
+  EXPECT_EQ("", CheckedFontFamily(""));
+}

@@ -35,27 +35,38 @@ int32_t Scaled(double units, int32_t upem) {
   return static_cast<int32_t>(std::lround(units * 1000.0 / upem));
 }
 
-// A corpus font file made available by its family name for the fixture's life.
+// The library's own look at a font file before the system gets it.
+std::string OwnFamily(std::string_view data) { return CheckedFontFamily(data); }
+
+// A corpus font file made available by its family name for the fixture's
+// life. The system may hold another file of the same family (wine shows
+// GDI the host's fonts too), so what the platform reports is compared with
+// the file of the face it opened.
 class RegisteredFont : public ::testing::Test {
  protected:
   void Register(const std::string& file) {
-    path_ = kFontFiles + file;
-    data_ = ReadFile(path_);
-    ASSERT_TRUE(ttf_.Open(data_));
-    registration_ = RegisterFontFile(path_, Scratch());
+    registration_ = RegisterFontFile(kFontFiles + file, Scratch(), OwnFamily);
     ASSERT_TRUE(registration_) << file;
   }
-  std::string path_, data_;
+  // Opens the family and reads the file of the face it gives.
+  std::unique_ptr<TSystemFont> Open(const std::string& family, uint8_t set = charset::kAnsi) {
+    auto font = OpenSystemFont(family, TFontStyle::Regular, set);
+    if (!font) return font;
+    int32_t face = -1;
+    EXPECT_TRUE(font->FontFile(data_, face));
+    EXPECT_TRUE(ttf_.Open(data_, face < 0 ? 0 : face));
+    return font;
+  }
+  std::string data_;
   TTrueTypeFile ttf_;
   std::unique_ptr<TFontFileRegistration> registration_;
 };
-
 }  // namespace
 
 TEST_F(RegisteredFont, MetricsAreTheFilesTablesAtAThousandUnitEm) {
-  Register("LiberationSans-Regular.ttf");
+  ASSERT_NO_FATAL_FAILURE(Register("LiberationSans-Regular.ttf"));
   EXPECT_EQ("Liberation Sans", registration_->FamilyName());
-  auto font = OpenSystemFont("Liberation Sans", TFontStyle::Regular, charset::kAnsi);
+  auto font = Open("Liberation Sans");
   ASSERT_TRUE(font);
   const TSystemFontMetrics& m = font->Metrics();
   const int32_t upem = ttf_.UnitsPerEm();
@@ -81,8 +92,8 @@ TEST_F(RegisteredFont, MetricsAreTheFilesTablesAtAThousandUnitEm) {
 }
 
 TEST_F(RegisteredFont, WidthsKerningAndFileAreTheFilesOwn) {
-  Register("LiberationSans-Regular.ttf");
-  auto font = OpenSystemFont("liberation sans", TFontStyle::Regular, charset::kDefault);
+  ASSERT_NO_FATAL_FAILURE(Register("LiberationSans-Regular.ttf"));
+  auto font = Open("liberation sans", charset::kDefault);
   ASSERT_TRUE(font) << "family names match without regard to case";
   const int32_t upem = ttf_.UnitsPerEm();
 
@@ -118,17 +129,13 @@ TEST_F(RegisteredFont, WidthsKerningAndFileAreTheFilesOwn) {
                                       << static_cast<uint32_t>(pair.second);
   EXPECT_LT((got[{U'A', U'V'}]), 0) << "A V moves closer";
 
-  std::string file;
-  int32_t face = -2;
-  ASSERT_TRUE(font->FontFile(file, face));
-  EXPECT_EQ(0, face);
-  EXPECT_TRUE(file == data_) << "the whole font file, byte for byte";
   EXPECT_EQ(std::string(ttf_.Table("head")), font->Table("head"));
+  EXPECT_EQ(std::string(ttf_.Table("kern")), font->Table("kern"));
 }
 
 TEST_F(RegisteredFont, QuadraticOutlinesFollowTheGlyph) {
-  Register("LiberationSans-Regular.ttf");
-  auto font = OpenSystemFont("Liberation Sans", TFontStyle::Regular, charset::kAnsi);
+  ASSERT_NO_FATAL_FAILURE(Register("LiberationSans-Regular.ttf"));
+  auto font = Open("Liberation Sans");
   ASSERT_TRUE(font);
   TGlyphOutline o;
   ASSERT_TRUE(font->GlyphOutline(U'O', o));
@@ -157,8 +164,9 @@ TEST_F(RegisteredFont, QuadraticOutlinesFollowTheGlyph) {
 }
 
 TEST_F(RegisteredFont, PostScriptOutlinesComeAsCubicSegments) {
-  Register("FoglihtenNo07.otf");
-  auto font = OpenSystemFont(registration_->FamilyName(), TFontStyle::Regular, charset::kAnsi);
+  ASSERT_NO_FATAL_FAILURE(Register("FoglihtenNo07.otf"));
+  EXPECT_EQ("FoglihtenNo07", registration_->FamilyName());
+  auto font = Open(registration_->FamilyName());
   ASSERT_TRUE(font);
   EXPECT_FALSE(font->Metrics().TrueTypeOutlines);
   TGlyphOutline o;
@@ -177,7 +185,7 @@ TEST_F(RegisteredFont, PostScriptOutlinesComeAsCubicSegments) {
 }
 
 TEST_F(RegisteredFont, CharacterSetsTheFaceDoesNotServeAreRefused) {
-  Register("LiberationSans-Regular.ttf");
+  ASSERT_NO_FATAL_FAILURE(Register("LiberationSans-Regular.ttf"));
   struct Case {
     uint8_t set;
     bool opens;
@@ -197,22 +205,30 @@ TEST(SystemFonts, UnknownFamiliesAreNotSubstituted) {
 TEST(SystemFonts, ARegisteredFileIsFoundOnlyWhileRegistered) {
   const std::string path = kFontFiles + "NotoSans-Regular.ttf";
   {
-    auto registration = RegisterFontFile(path, Scratch());
+    auto registration = RegisterFontFile(path, Scratch(), OwnFamily);
     ASSERT_TRUE(registration);
     EXPECT_EQ("Noto Sans", registration->FamilyName());
-    auto font = OpenSystemFont("Noto Sans", TFontStyle::Regular, charset::kAnsi);
+    // The default character set: GDI lists this face for its OEM set only.
+    auto font = OpenSystemFont("Noto Sans", TFontStyle::Regular, charset::kDefault);
     ASSERT_TRUE(font);
+    // The only face of the family: its file, byte for byte.
+    std::string file, own;
+    int32_t face = -1;
+    ASSERT_TRUE(font->FontFile(file, face));
+    EXPECT_EQ(0, face);
+    ASSERT_TRUE(ReadWholeFile(path, own));
+    EXPECT_TRUE(file == own) << "the whole font file, byte for byte";
     // Two registrations of one file may overlap.
-    auto again = RegisterFontFile(path, Scratch());
+    auto again = RegisterFontFile(path, Scratch(), OwnFamily);
     ASSERT_TRUE(again);
     again.reset();
-    EXPECT_TRUE(OpenSystemFont("Noto Sans", TFontStyle::Regular, charset::kAnsi));
+    EXPECT_TRUE(OpenSystemFont("Noto Sans", TFontStyle::Regular, charset::kDefault));
     // The open face outlives the registration.
     registration.reset();
     TGlyphOutline o;
     EXPECT_TRUE(font->GlyphOutline(U'A', o));
   }
-  EXPECT_FALSE(OpenSystemFont("Noto Sans", TFontStyle::Regular, charset::kAnsi));
+  EXPECT_FALSE(OpenSystemFont("Noto Sans", TFontStyle::Regular, charset::kDefault));
   EXPECT_FALSE(FileExists(Scratch())) << "the scratch file is gone";
 }
 
@@ -231,26 +247,35 @@ TEST(SystemFonts, FilesThatAreNotFontsAreNotRegistered) {
   for (const Case& c : cases) {
     const std::string path = dir + c.name;
     ASSERT_TRUE(WriteWholeFile(path, c.bytes));
-    EXPECT_FALSE(RegisterFontFile(path, Scratch())) << c.name;
+    EXPECT_FALSE(RegisterFontFile(path, Scratch(), OwnFamily)) << c.name;
     RemoveFile(path);
   }
-  EXPECT_FALSE(RegisterFontFile(dir + "kestrel-missing-font.ttf", Scratch()));
+  EXPECT_FALSE(RegisterFontFile(dir + "kestrel-missing-font.ttf", Scratch(), OwnFamily));
 }
 
-TEST(SystemFonts, ATruncatedFontGivesNoOutlinesPastItsEnd) {
-  // The directory and the first tables survive; the glyph data is cut.
+TEST(SystemFonts, FontsWhoseTablesLieAreNotGivenToTheSystem) {
+  // The directory survives; the tables behind it are cut or moved away.
+  // Some of the system's own readers (wine's, for one) read past the end
+  // of such a file, so it must never reach them.
   const std::string good = ReadFile(kFontFiles + "LiberationSans-Regular.ttf");
-  const std::string path = SystemTempPath() + "kestrel-truncated.ttf";
-  ASSERT_TRUE(WriteWholeFile(path, good.substr(0, good.size() / 3)));
-  if (auto registration = RegisterFontFile(path, Scratch())) {
-    if (auto font = OpenSystemFont(registration->FamilyName(), TFontStyle::Regular, 0)) {
-      TGlyphOutline o;
-      for (char32_t c : {U'A', U'z', U'\u0416', U'\u20AC'}) (void)font->GlyphOutline(c, o);
-      (void)font->AdvanceWidths({U'A', U'z'});
-      (void)font->KerningPairs({U'A', U'V'});
-    }
+  std::string moved = good;
+  moved[12 + 8] = static_cast<char>(0x7F);  // the first table's offset far past the end
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"kestrel-truncated.ttf", good.substr(0, good.size() / 3)},
+      {"kestrel-last-byte.ttf", good.substr(0, good.size() - 1)},
+      {"kestrel-moved.ttf", moved},
+  };
+  for (const Case& c : cases) {
+    const std::string path = SystemTempPath() + c.name;
+    ASSERT_TRUE(WriteWholeFile(path, c.bytes));
+    EXPECT_FALSE(RegisterFontFile(path, Scratch(), OwnFamily)) << c.name;
+    RemoveFile(path);
   }
-  RemoveFile(path);
+  // Without a check nothing is registered.
+  EXPECT_FALSE(RegisterFontFile(kFontFiles + "NotoSans-Regular.ttf", Scratch(), {}));
 }
 
 #ifndef _WIN32
