@@ -163,7 +163,9 @@ TEST_F(RegisteredFont, QuadraticOutlinesFollowTheGlyph) {
   EXPECT_FALSE(font->GlyphOutline(U'\u4E2D', o)) << "no glyph";
 }
 
-TEST_F(RegisteredFont, PostScriptOutlinesComeAsCubicSegments) {
+// FreeType gives PostScript outlines as they are, cubic; GDI gives every
+// outline as TrueType describes it, so these as quadratic B-splines.
+TEST_F(RegisteredFont, PostScriptOutlinesComeAsCurves) {
   ASSERT_NO_FATAL_FAILURE(Register("FoglihtenNo07.otf"));
   EXPECT_EQ("FoglihtenNo07", registration_->FamilyName());
   auto font = Open(registration_->FamilyName());
@@ -171,16 +173,22 @@ TEST_F(RegisteredFont, PostScriptOutlinesComeAsCubicSegments) {
   EXPECT_FALSE(font->Metrics().TrueTypeOutlines);
   TGlyphOutline o;
   ASSERT_TRUE(font->GlyphOutline(U'O', o));
-  bool cubic = false;
+#ifdef _WIN32
+  const TOutlineSegmentKind curve = TOutlineSegmentKind::QSpline;
+#else
+  const TOutlineSegmentKind curve = TOutlineSegmentKind::Cubic;
+#endif
+  int curves = 0;
   for (const auto& c : o.Contours)
     for (const auto& s : c.Segments) {
-      EXPECT_NE(TOutlineSegmentKind::QSpline, s.Kind);
+      if (s.Kind == TOutlineSegmentKind::Line) continue;
+      EXPECT_EQ(curve, s.Kind);
       if (s.Kind == TOutlineSegmentKind::Cubic) {
-        cubic = true;
         EXPECT_EQ(0u, s.Points.size() % 3);
       }
+      ++curves;
     }
-  EXPECT_TRUE(cubic);
+  EXPECT_GE(curves, 2) << "a round letter";
   EXPECT_EQ(ttf_.AdvanceWidth(ttf_.GlyphOf(U'O')), o.AdvanceWidth) << "an em of 1000 units";
 }
 
