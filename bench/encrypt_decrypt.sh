@@ -12,15 +12,7 @@ cli=$build/kestrel
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-best() {  # best wall seconds of $rounds runs of "$@"
-  local best=999999 t
-  for _ in $(seq "$rounds"); do
-    /usr/bin/time -f %e -o "$out/time" "$@" >/dev/null 2>&1
-    t=$(tail -n1 "$out/time")
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-  done
-  echo "$best"
-}
+. "$(dirname "$0")/common.bash"
 
 in=$(ls -S "$top"/../shared/corpus/large/*.pdf | head -n 1)
 qpdf --encrypt user owner 128 --use-aes=y -- "$in" "$out/aes.pdf"

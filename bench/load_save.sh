@@ -11,19 +11,7 @@ cli=$build/kestrel
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-best() {  # best wall seconds of $rounds runs of "$@"
-  local best=999999 t
-  for _ in $(seq "$rounds"); do
-    /usr/bin/time -f %e -o "$out/time" "$@" >/dev/null 2>&1
-    t=$(tail -n1 "$out/time")
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-  done
-  echo "$best"
-}
-peak_kb() {
-  /usr/bin/time -f %M -o "$out/mem" "$@" >/dev/null 2>&1
-  tail -n1 "$out/mem"
-}
+. "$(dirname "$0")/common.bash"
 
 # A file of N small objects in one classic table, for the scaling rows.
 make_objects() {

@@ -19,16 +19,7 @@ cli=$build/kestrel
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-best() {  # best wall seconds of $rounds runs of "$@"
-  local best=999999 t
-  for _ in $(seq "$rounds"); do
-    /usr/bin/time -f %e -o "$out/time" "$@" >/dev/null 2>&1
-    t=$(tail -n1 "$out/time")
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-  done
-  echo "$best"
-}
-ratio() { awk -v k="$1" -v p="$2" 'BEGIN { printf "%.1fx", (k > 0) ? p / k : 0 }'; }
+. "$(dirname "$0")/common.bash"
 per_item() { awk -v t="$1" -v n="$2" 'BEGIN { printf "%.2f", t * 1e6 / n }'; }
 
 printf '%-34s %8s %10s %8s %10s %7s %12s\n' work items kestrel_s peer peer_s ratio kestrel_us/it

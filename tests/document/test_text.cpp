@@ -8,20 +8,12 @@
 #include "document/Digest.h"
 #include "document/PdfDate.h"
 #include "document/TextConvert.h"
+#include "support/Hex.h"
 
+using kestrel::test::ToHex;
 using namespace kestrel;
 
 namespace {
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
 
 TEST(TextConvert, DifferencesBetweenTheEncodings) {
   struct Case {
@@ -91,7 +83,7 @@ TEST(MD5, TestSuiteOfTheRfc) {
        "57edf4a22be3c955ac49da2e2107b67a"}};
   for (const auto& [text, digest] : cases) {
     EXPECT_EQ(digest, MD5Hex(text)) << text;
-    EXPECT_EQ(digest, Hex(MD5Bytes(text))) << text;
+    EXPECT_EQ(digest, ToHex(MD5Bytes(text))) << text;
   }
 }
 
@@ -115,7 +107,7 @@ TEST(MD5, PiecewiseUpdatesAcrossBlockBoundaries) {
   md5.Update("abc");
   const TMD5::Digest d = md5.Final();
   EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72",
-            Hex(std::string(reinterpret_cast<const char*>(d.data()), 16)));
+            ToHex(std::string(reinterpret_cast<const char*>(d.data()), 16)));
 }
 
 TEST(PdfDate, ZoneForms) {

@@ -134,9 +134,9 @@ TEST(AddPages, AddingThenRemovingThousandsOfPagesKeepsThePoolBounded) {
     if (round == 0) afterFirst = pool.ObjectCount();
     EXPECT_EQ(afterFirst, pool.ObjectCount()) << "round " << round;
   }
-  // What the first round added for good: the shared names of the new
-  // pages' keys, made once.
-  EXPECT_LE(afterFirst - start, 12);
+  // What the first round added for good, once: the shared names of the new
+  // pages' keys, and the marked layer that selecting a loaded page gives it.
+  EXPECT_LE(afterFirst - start, 20);
 }
 
 }  // namespace

@@ -9,27 +9,13 @@
 
 #include "platform/Crypto.h"
 #include "platform/SASLprep.h"
+#include "support/Hex.h"
 
+using kestrel::test::FromHex;
+using kestrel::test::ToHex;
 using namespace kestrel::platform;
 
 namespace {
-
-std::string FromHex(std::string_view hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-  return out;
-}
-
-std::string ToHex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
 
 const std::string kZeroIV(16, '\0');
 

@@ -1,0 +1,23 @@
+# (Sourced by bench/*.sh; not a benchmark itself.)
+# Helpers the benchmark scripts share. Source it after setting `rounds` and
+# `out` (a scratch folder).
+
+# Best wall seconds of $rounds runs of "$@".
+best() {
+  local best=999999 t
+  for _ in $(seq "$rounds"); do
+    /usr/bin/time -f %e -o "$out/time" "$@" >/dev/null 2>&1
+    t=$(tail -n1 "$out/time")
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
+  done
+  echo "$best"
+}
+
+# Peak memory of "$@" in kilobytes.
+peak_kb() {
+  /usr/bin/time -f %M -o "$out/mem" "$@" >/dev/null 2>&1
+  tail -n1 "$out/mem"
+}
+
+# How many times faster the first time is than the second ("2.4x").
+ratio() { awk -v k="$1" -v p="$2" 'BEGIN { printf "%.1fx", (k > 0) ? p / k : 0 }'; }
