@@ -4,6 +4,7 @@
 
 #include "Limits.h"
 #include "fonts/Encodings.h"
+#include "platform/Files.h"
 
 namespace kestrel {
 
@@ -234,6 +235,45 @@ TType1Header ReadType1Header(std::string_view clearText) {
     if (name != GlyphName(TSimpleEncoding::Standard, static_cast<uint8_t>(code))) h.Symbolic = true;
   }
   return h;
+}
+
+std::string PfbPathFor(const std::string& pfmPath) {
+  const std::size_t slash = pfmPath.find_last_of("/\\");
+  const std::size_t dot = pfmPath.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (!hasExtension) return pfmPath + ".pfb";
+  const std::string ext = pfmPath.substr(dot + 1);
+  const bool upper = !ext.empty() && ext.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+  return pfmPath.substr(0, dot) + (upper ? ".PFB" : ".pfb");
+}
+
+TType1Result LoadType1Font(const std::string& pfmPath, TType1Font& font) {
+  font = TType1Font();
+  std::string pfm, pfb;
+  if (pfmPath.empty() || !platform::FileExists(pfmPath) || !platform::ReadWholeFile(pfmPath, pfm))
+    return TType1Result::NoPFM;
+  const std::string pfbPath = PfbPathFor(pfmPath);
+  if (pfbPath == pfmPath || !platform::FileExists(pfbPath) || !platform::ReadWholeFile(pfbPath, pfb))
+    return TType1Result::NoPFB;
+  TType1Font r;
+  if (ReadPFM(pfm, r.Info) != TPFMResult::Ok) return TType1Result::BadPFM;
+  if (ReadPFB(pfb, r.Program) != TPFBResult::Ok) return TType1Result::BadPFB;
+  r.Header = ReadType1Header(r.Program.ClearText());
+  r.FontName = r.Header.FontName.empty() ? r.Info.FontName : r.Header.FontName;
+  r.Flags = (r.Info.FixedPitch ? 1 : 0) + (r.Info.Serif ? 2 : 0) + (r.Header.Symbolic ? 4 : 32) +
+            (r.Info.Script ? 8 : 0) + (r.Info.Italic ? 64 : 0);
+  TFontMetrics& m = r.Metrics;
+  m.FirstChar = r.Info.FirstChar;
+  m.LastChar = r.Info.LastChar;
+  m.Widths = r.Info.Widths;
+  m.Ascent = r.Info.Ascent;
+  m.Descent = r.Info.Descent;
+  m.BBoxLeft = r.Header.FontBBox[0];
+  m.BBoxBottom = r.Header.FontBBox[1];
+  m.BBoxRight = r.Header.FontBBox[2];
+  m.BBoxTop = r.Header.FontBBox[3];
+  font = std::move(r);
+  return TType1Result::Ok;
 }
 
 }  // namespace kestrel

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fonts/FontMetrics.h"
+
 namespace kestrel {
 
 // What a PFM file says about its font. Lengths in thousandths of the em.
@@ -89,5 +91,32 @@ struct TType1Header {
 };
 
 TType1Header ReadType1Header(std::string_view clearText);
+
+// A Type 1 font from a PFM file and the PFB file beside it, as the font
+// list takes it.
+struct TType1Font {
+  TPFMInfo Info;
+  TType1Program Program;
+  TType1Header Header;
+  // The program's "/FontName", or the PFM's face name without one.
+  std::string FontName;
+  // 1 fixed pitch, 2 serif, 4 symbolic (the program's encoding) or 32, 8
+  // script, 64 italic.
+  int32_t Flags = 32;
+  // The PFM's widths, ascent and descent; the program's box.
+  TFontMetrics Metrics;
+};
+
+enum class TType1Result : uint8_t { Ok, NoPFM, NoPFB, BadPFM, BadPFB };
+
+// The PFB file that belongs to a PFM file: the same name with the
+// extension ".pfb" (".PFB" when the PFM's is upper-case) in place of the
+// PFM's extension, or added when it has none.
+std::string PfbPathFor(const std::string& pfmPath);
+
+// Reads the PFM file (the file services' name) and the PFB file beside it.
+// A PFM the reader does not take as it is (ReadPFM other than Ok), and a
+// PFB whose segments lie, are failures.
+TType1Result LoadType1Font(const std::string& pfmPath, TType1Font& font);
 
 }  // namespace kestrel

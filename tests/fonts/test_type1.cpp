@@ -8,6 +8,7 @@
 
 #include "fonts/Type1.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 using namespace kestrel;
 
@@ -299,4 +300,51 @@ TEST(Type1Header, EncodingArraysDecideWhetherAFontIsSymbolic) {
   ASSERT_TRUE(reals.HasFontBBox);
   EXPECT_EQ(-10, reals.FontBBox[0]);
   EXPECT_EQ(1000, reals.FontBBox[2]);
+}
+
+TEST(Type1Font, APfmAndThePfbBesideIt) {
+  EXPECT_EQ("/a/b/font.pfb", PfbPathFor("/a/b/font.pfm"));
+  EXPECT_EQ("C:\\FONTS\\FONT.PFB", PfbPathFor("C:\\FONTS\\FONT.PFM"));
+  EXPECT_EQ("/a.b/font.pfb", PfbPathFor("/a.b/font"));
+
+  TType1Font font;
+  ASSERT_EQ(TType1Result::Ok, LoadType1Font(kType1 + "utmr8a.pfm", font));
+  EXPECT_FALSE(font.FontName.empty());
+  EXPECT_EQ(font.Header.FontName, font.FontName) << "the program's name wins";
+  EXPECT_EQ(32, font.Flags) << "standard encoding, no family bits";
+  EXPECT_EQ(32, font.Metrics.FirstChar);
+  EXPECT_EQ(font.Info.Widths[0], font.Metrics.CharWidth(32));
+  EXPECT_EQ(font.Header.FontBBox[3], font.Metrics.BBoxTop);
+  EXPECT_EQ(font.Header.FontBBox[1], font.Metrics.BBoxBottom);
+  EXPECT_LT(font.Metrics.Descent, 0);
+
+  TType1Font symbol;
+  ASSERT_EQ(TType1Result::Ok, LoadType1Font(kType1 + "usyr.pfm", symbol));
+  EXPECT_EQ(2 + 4 + 8, symbol.Flags) << "serif and script from the PFM, symbolic from the program";
+}
+
+TEST(Type1Font, MissingAndLyingFilesFail) {
+  const std::string dir = kestrel::platform::SystemTempPath();
+  TType1Font font;
+  EXPECT_EQ(TType1Result::NoPFM, LoadType1Font(dir + "kestrel-missing.pfm", font));
+  EXPECT_EQ(TType1Result::NoPFM, LoadType1Font("", font));
+  // A PFM without its PFB.
+  const std::string pfm = Read("uhvr8a.pfm");
+  ASSERT_TRUE(platform::WriteWholeFile(dir + "kestrel-alone.pfm", pfm));
+  EXPECT_EQ(TType1Result::NoPFB, LoadType1Font(dir + "kestrel-alone.pfm", font));
+  // A PFM whose size field lies, with a good PFB.
+  std::string lying = pfm;
+  PutLE32(lying, 2, static_cast<uint32_t>(pfm.size() + 7));
+  ASSERT_TRUE(platform::WriteWholeFile(dir + "kestrel-lying.pfm", lying));
+  ASSERT_TRUE(platform::WriteWholeFile(dir + "kestrel-lying.pfb", Read("uhvr8a.pfb")));
+  EXPECT_EQ(TType1Result::BadPFM, LoadType1Font(dir + "kestrel-lying.pfm", font));
+  // A good PFM with a PFB whose segment passes the end.
+  ASSERT_TRUE(platform::WriteWholeFile(dir + "kestrel-cut.pfm", pfm));
+  const std::string pfb = Read("uhvr8a.pfb");
+  ASSERT_TRUE(platform::WriteWholeFile(dir + "kestrel-cut.pfb", pfb.substr(0, pfb.size() / 2)));
+  EXPECT_EQ(TType1Result::BadPFB, LoadType1Font(dir + "kestrel-cut.pfm", font));
+  EXPECT_TRUE(font.Program.Data.empty());
+  for (const char* name : {"kestrel-alone.pfm", "kestrel-lying.pfm", "kestrel-lying.pfb",
+                           "kestrel-cut.pfm", "kestrel-cut.pfb"})
+    platform::RemoveFile(dir + name);
 }
