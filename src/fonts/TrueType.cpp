@@ -239,8 +239,9 @@ uint32_t TTrueTypeFile::GlyphOf(char32_t c) const {
     }
     case 4: {
       if (c > 0xFFFF) return 0;
-      const std::size_t length = std::min<std::size_t>(U16(sub, 2), sub.size());
-      const std::string_view s = sub.substr(0, length);
+      // The subtable's 16-bit length is wrong in some large fonts; the
+      // arrays are read wherever they lie within the table.
+      const std::string_view s = sub;
       const std::size_t segments = U16(s, 6) / 2;
       const std::size_t ends = 14, starts = ends + 2 * segments + 2;
       const std::size_t deltas = starts + 2 * segments, ranges = deltas + 2 * segments;
