@@ -103,6 +103,22 @@ inline constexpr int kMaxTiffPages = 65536;
 // degrees would never end; a hundred full turns is far beyond any drawing.
 inline constexpr double kMaxPathArcSweep = 360.0 * 100;
 
+// The largest text size in points. Sizes beyond it are refused: the
+// content number format cannot write them, and measurements made with them
+// would no longer match what is drawn. A hundred thousand points is far
+// beyond the largest page a reader shows.
+inline constexpr double kMaxTextSize = 100000;
+
+// Highest character code of a font read from a file ("FirstChar",
+// "LastChar", the codes of a composite font's "W" array). Simple fonts use
+// one byte and composite fonts at most two; codes beyond are ignored, so a
+// lying range never makes a widths table larger than this.
+inline constexpr int32_t kMaxFontCode = 65535;
+
+// How many code widths one composite font's "W" array may set in all. Its
+// ranges may overlap without end; real fonts set each code once.
+inline constexpr int64_t kMaxFontWidthAssignments = int64_t{1} << 20;
+
 // ---- fonts
 
 // The largest font file read whole: a font to embed, a Type 1 program, a

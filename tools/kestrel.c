@@ -15,6 +15,9 @@
  *   kestrel decrypt IN OUT PASSWORD
  *                         load IN, open it with PASSWORD, remove its
  *                         encryption, save it as OUT
+ *   kestrel fonts IN      load IN and print the fonts found in it: one
+ *                             line per font with its type number and its
+ *                             name, separated by a tab
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -133,6 +136,29 @@ static int outline(const char* in) {
   return 0;
 }
 
+static int fonts(const char* in) {
+  int32_t lib = KestrelCreateLibrary();
+  int32_t count, i;
+  if (!lib) return 2;
+  if (KestrelLoadFromFile(lib, in) != 1) {
+    fprintf(stderr, "kestrel: cannot load %s\n", in);
+    KestrelReleaseLibrary(lib);
+    return 1;
+  }
+  KestrelFindFonts(lib);
+  count = KestrelFontCount(lib);
+  for (i = 1; i <= count; ++i) {
+    const char* name;
+    KestrelSelectFont(lib, KestrelGetFontID(lib, i));
+    printf("%d\t", (int)KestrelFontType(lib));
+    name = KestrelFontName(lib);
+    fwrite(name, 1, (size_t)KestrelStringResultLength(lib), stdout);
+    putchar('\n');
+  }
+  KestrelReleaseLibrary(lib);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "copy") == 0) return copy(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "demo") == 0) return demo(argv[2]);
@@ -140,8 +166,10 @@ int main(int argc, char** argv) {
   if (argc == 6 && strcmp(argv[1], "encrypt") == 0)
     return encrypt(argv[2], argv[3], argv[4], argv[5]);
   if (argc == 5 && strcmp(argv[1], "decrypt") == 0) return decrypt(argv[2], argv[3], argv[4]);
+  if (argc == 3 && strcmp(argv[1], "fonts") == 0) return fonts(argv[2]);
   fprintf(stderr,
           "usage: kestrel copy IN OUT | kestrel demo OUTDIR | kestrel outline IN |\n"
-          "       kestrel encrypt IN OUT USER OWNER | kestrel decrypt IN OUT PASSWORD\n");
+          "       kestrel encrypt IN OUT USER OWNER | kestrel decrypt IN OUT PASSWORD |\n"
+          "       kestrel fonts IN\n");
   return 2;
 }

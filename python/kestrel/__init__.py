@@ -708,6 +708,251 @@ class Library:
     def GetDestValue(self, DestID, ValueKey):
         return self._lib.KestrelGetDestValue(self.id, DestID, ValueKey)
 
+    def AddStandardFont(self, StandardFontID):
+        return self._lib.KestrelAddStandardFont(self.id, StandardFontID)
+
+    def FontCount(self):
+        return self._lib.KestrelFontCount(self.id)
+
+    def GetFontID(self, Index):
+        return self._lib.KestrelGetFontID(self.id, Index)
+
+    def SelectFont(self, FontID):
+        return self._lib.KestrelSelectFont(self.id, FontID)
+
+    def SelectedFont(self):
+        return self._lib.KestrelSelectedFont(self.id)
+
+    def FontName(self):
+        return self._result(self._lib.KestrelFontName(self.id))
+
+    def FontReference(self):
+        return self._result(self._lib.KestrelFontReference(self.id))
+
+    def FontType(self):
+        return self._lib.KestrelFontType(self.id)
+
+    def CharWidth(self, CharCode):
+        return self._lib.KestrelCharWidth(self.id, CharCode)
+
+    def SetCharWidth(self, CharCode, NewWidth):
+        return self._lib.KestrelSetCharWidth(self.id, CharCode, NewWidth)
+
+    def SetFontEncoding(self, Encoding):
+        return self._lib.KestrelSetFontEncoding(self.id, Encoding)
+
+    def SetFontFlags(self, Fixed, Serif, Symbolic, Script, Italic, AllCap, SmallCap, ForceBold):
+        return self._lib.KestrelSetFontFlags(self.id, Fixed, Serif, Symbolic, Script, Italic, AllCap, SmallCap, ForceBold)
+
+    def UseKerning(self, Kerning):
+        return self._lib.KestrelUseKerning(self.id, Kerning)
+
+    def FontHasKerning(self):
+        return self._lib.KestrelFontHasKerning(self.id)
+
+    def GetKerning(self, CharPair):
+        keep = []
+        try:
+            return self._lib.KestrelGetKerning(self.id, self._arg(CharPair, keep))
+        finally:
+            self._release(keep)
+
+    def SetKerning(self, CharPair, Adjustment):
+        keep = []
+        try:
+            return self._lib.KestrelSetKerning(self.id, self._arg(CharPair, keep), Adjustment)
+        finally:
+            self._release(keep)
+
+    def FindFonts(self):
+        return self._lib.KestrelFindFonts(self.id)
+
+    def HasFontResources(self):
+        return self._lib.KestrelHasFontResources(self.id)
+
+    def ReplaceFonts(self):
+        return self._lib.KestrelReplaceFonts(self.id)
+
+    def SaveFontToFile(self, FileName):
+        keep = []
+        try:
+            return self._lib.KestrelSaveFontToFile(self.id, self._arg(FileName, keep))
+        finally:
+            self._release(keep)
+
+    def FontSize(self):
+        return self._lib.KestrelFontSize(self.id)
+
+    def DrawText(self, Left, Top, Text):
+        keep = []
+        try:
+            return self._lib.KestrelDrawText(self.id, Left, Top, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def DrawSpacedText(self, Left, Top, Spacing, Text):
+        keep = []
+        try:
+            return self._lib.KestrelDrawSpacedText(self.id, Left, Top, Spacing, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def DrawRotatedText(self, Left, Top, Angle, Text):
+        keep = []
+        try:
+            return self._lib.KestrelDrawRotatedText(self.id, Left, Top, Angle, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def DrawTextArc(self, CenterX, CenterY, Radius, Angle, Text, Orientation):
+        keep = []
+        try:
+            return self._lib.KestrelDrawTextArc(self.id, CenterX, CenterY, Radius, Angle, self._arg(Text, keep), Orientation)
+        finally:
+            self._release(keep)
+
+    def DrawMultiLineText(self, Left, Top, Delimiter, Text):
+        keep = []
+        try:
+            return self._lib.KestrelDrawMultiLineText(self.id, Left, Top, self._arg(Delimiter, keep), self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def AppendText(self, Text):
+        keep = []
+        try:
+            return self._lib.KestrelAppendText(self.id, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def AppendSpace(self, RelativeSpace):
+        return self._lib.KestrelAppendSpace(self.id, RelativeSpace)
+
+    def SetTextSize(self, Size):
+        return self._lib.KestrelSetTextSize(self.id, Size)
+
+    def GetTextSize(self):
+        return self._lib.KestrelGetTextSize(self.id)
+
+    def SetTextColor(self, Red, Green, Blue):
+        return self._lib.KestrelSetTextColor(self.id, Red, Green, Blue)
+
+    def SetTextColorCMYK(self, Cyan, Magenta, Yellow, Black):
+        return self._lib.KestrelSetTextColorCMYK(self.id, Cyan, Magenta, Yellow, Black)
+
+    def SetTextColorSep(self, ColorName, Tint):
+        keep = []
+        try:
+            return self._lib.KestrelSetTextColorSep(self.id, self._arg(ColorName, keep), Tint)
+        finally:
+            self._release(keep)
+
+    def SetTextShader(self, ShaderName):
+        keep = []
+        try:
+            return self._lib.KestrelSetTextShader(self.id, self._arg(ShaderName, keep))
+        finally:
+            self._release(keep)
+
+    def SetTextAlign(self, Alignment):
+        return self._lib.KestrelSetTextAlign(self.id, Alignment)
+
+    def SetTextMode(self, Mode):
+        return self._lib.KestrelSetTextMode(self.id, Mode)
+
+    def SetTextSpacing(self, Spacing):
+        return self._lib.KestrelSetTextSpacing(self.id, Spacing)
+
+    def SetTextScaling(self, Scaling):
+        return self._lib.KestrelSetTextScaling(self.id, Scaling)
+
+    def SetTextRise(self, Rise):
+        return self._lib.KestrelSetTextRise(self.id, Rise)
+
+    def SetTextCharSpacing(self, Spacing):
+        return self._lib.KestrelSetTextCharSpacing(self.id, Spacing)
+
+    def SetTextWordSpacing(self, Spacing):
+        return self._lib.KestrelSetTextWordSpacing(self.id, Spacing)
+
+    def SetTextHighlight(self, Highlight):
+        return self._lib.KestrelSetTextHighlight(self.id, Highlight)
+
+    def SetTextHighlightColor(self, Red, Green, Blue):
+        return self._lib.KestrelSetTextHighlightColor(self.id, Red, Green, Blue)
+
+    def SetTextHighlightColorCMYK(self, Cyan, Magenta, Yellow, Black):
+        return self._lib.KestrelSetTextHighlightColorCMYK(self.id, Cyan, Magenta, Yellow, Black)
+
+    def SetTextHighlightColorSep(self, ColorName, Tint):
+        keep = []
+        try:
+            return self._lib.KestrelSetTextHighlightColorSep(self.id, self._arg(ColorName, keep), Tint)
+        finally:
+            self._release(keep)
+
+    def SetTextUnderline(self, Underline):
+        return self._lib.KestrelSetTextUnderline(self.id, Underline)
+
+    def SetTextUnderlineColor(self, Red, Green, Blue):
+        return self._lib.KestrelSetTextUnderlineColor(self.id, Red, Green, Blue)
+
+    def SetTextUnderlineColorCMYK(self, Cyan, Magenta, Yellow, Black):
+        return self._lib.KestrelSetTextUnderlineColorCMYK(self.id, Cyan, Magenta, Yellow, Black)
+
+    def SetTextUnderlineColorSep(self, ColorName, Tint):
+        keep = []
+        try:
+            return self._lib.KestrelSetTextUnderlineColorSep(self.id, self._arg(ColorName, keep), Tint)
+        finally:
+            self._release(keep)
+
+    def SetTextUnderlineDash(self, DashOn, DashOff):
+        return self._lib.KestrelSetTextUnderlineDash(self.id, DashOn, DashOff)
+
+    def ClearTextFormatting(self):
+        return self._lib.KestrelClearTextFormatting(self.id)
+
+    def GetTextWidth(self, Text):
+        keep = []
+        try:
+            return self._lib.KestrelGetTextWidth(self.id, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def GetTextHeight(self):
+        return self._lib.KestrelGetTextHeight(self.id)
+
+    def GetTextAscent(self):
+        return self._lib.KestrelGetTextAscent(self.id)
+
+    def GetTextDescent(self):
+        return self._lib.KestrelGetTextDescent(self.id)
+
+    def GetTextBound(self, Edge):
+        return self._lib.KestrelGetTextBound(self.id, Edge)
+
+    def SaveStyle(self, StyleName):
+        keep = []
+        try:
+            return self._lib.KestrelSaveStyle(self.id, self._arg(StyleName, keep))
+        finally:
+            self._release(keep)
+
+    def ApplyStyle(self, StyleName):
+        keep = []
+        try:
+            return self._lib.KestrelApplyStyle(self.id, self._arg(StyleName, keep))
+        finally:
+            self._release(keep)
+
+    def RemoveStyle(self, StyleName):
+        keep = []
+        try:
+            return self._lib.KestrelRemoveStyle(self.id, self._arg(StyleName, keep))
+        finally:
+            self._release(keep)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -1025,4 +1270,122 @@ def _declare(lib):
     lib.KestrelGetDestType.restype = _c.c_int32
     lib.KestrelGetDestValue.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
     lib.KestrelGetDestValue.restype = _c.c_double
+    lib.KestrelAddStandardFont.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelAddStandardFont.restype = _c.c_int32
+    lib.KestrelFontCount.argtypes = [_c.c_int32]
+    lib.KestrelFontCount.restype = _c.c_int32
+    lib.KestrelGetFontID.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFontID.restype = _c.c_int32
+    lib.KestrelSelectFont.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSelectFont.restype = _c.c_int32
+    lib.KestrelSelectedFont.argtypes = [_c.c_int32]
+    lib.KestrelSelectedFont.restype = _c.c_int32
+    lib.KestrelFontName.argtypes = [_c.c_int32]
+    lib.KestrelFontName.restype = _c.c_void_p
+    lib.KestrelFontReference.argtypes = [_c.c_int32]
+    lib.KestrelFontReference.restype = _c.c_void_p
+    lib.KestrelFontType.argtypes = [_c.c_int32]
+    lib.KestrelFontType.restype = _c.c_int32
+    lib.KestrelCharWidth.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelCharWidth.restype = _c.c_int32
+    lib.KestrelSetCharWidth.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetCharWidth.restype = _c.c_int32
+    lib.KestrelSetFontEncoding.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetFontEncoding.restype = _c.c_int32
+    lib.KestrelSetFontFlags.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFontFlags.restype = _c.c_int32
+    lib.KestrelUseKerning.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelUseKerning.restype = _c.c_int32
+    lib.KestrelFontHasKerning.argtypes = [_c.c_int32]
+    lib.KestrelFontHasKerning.restype = _c.c_int32
+    lib.KestrelGetKerning.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetKerning.restype = _c.c_int32
+    lib.KestrelSetKerning.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelSetKerning.restype = _c.c_int32
+    lib.KestrelFindFonts.argtypes = [_c.c_int32]
+    lib.KestrelFindFonts.restype = _c.c_int32
+    lib.KestrelHasFontResources.argtypes = [_c.c_int32]
+    lib.KestrelHasFontResources.restype = _c.c_int32
+    lib.KestrelReplaceFonts.argtypes = [_c.c_int32]
+    lib.KestrelReplaceFonts.restype = _c.c_int32
+    lib.KestrelSaveFontToFile.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSaveFontToFile.restype = _c.c_int32
+    lib.KestrelFontSize.argtypes = [_c.c_int32]
+    lib.KestrelFontSize.restype = _c.c_int32
+    lib.KestrelDrawText.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_char_p]
+    lib.KestrelDrawText.restype = _c.c_int32
+    lib.KestrelDrawSpacedText.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p]
+    lib.KestrelDrawSpacedText.restype = _c.c_int32
+    lib.KestrelDrawRotatedText.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p]
+    lib.KestrelDrawRotatedText.restype = _c.c_int32
+    lib.KestrelDrawTextArc.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelDrawTextArc.restype = _c.c_int32
+    lib.KestrelDrawMultiLineText.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_char_p, _c.c_char_p]
+    lib.KestrelDrawMultiLineText.restype = _c.c_int32
+    lib.KestrelAppendText.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelAppendText.restype = _c.c_int32
+    lib.KestrelAppendSpace.argtypes = [_c.c_int32, _c.c_double]
+    lib.KestrelAppendSpace.restype = _c.c_int32
+    lib.KestrelSetTextSize.argtypes = [_c.c_int32, _c.c_double]
+    lib.KestrelSetTextSize.restype = _c.c_int32
+    lib.KestrelGetTextSize.argtypes = [_c.c_int32]
+    lib.KestrelGetTextSize.restype = _c.c_double
+    lib.KestrelSetTextColor.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetTextColor.restype = _c.c_int32
+    lib.KestrelSetTextColorCMYK.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetTextColorCMYK.restype = _c.c_int32
+    lib.KestrelSetTextColorSep.argtypes = [_c.c_int32, _c.c_char_p, _c.c_double]
+    lib.KestrelSetTextColorSep.restype = _c.c_int32
+    lib.KestrelSetTextShader.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetTextShader.restype = _c.c_int32
+    lib.KestrelSetTextAlign.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetTextAlign.restype = _c.c_int32
+    lib.KestrelSetTextMode.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetTextMode.restype = _c.c_int32
+    lib.KestrelSetTextSpacing.argtypes = [_c.c_int32, _c.c_double]
+    lib.KestrelSetTextSpacing.restype = _c.c_int32
+    lib.KestrelSetTextScaling.argtypes = [_c.c_int32, _c.c_double]
+    lib.KestrelSetTextScaling.restype = _c.c_int32
+    lib.KestrelSetTextRise.argtypes = [_c.c_int32, _c.c_double]
+    lib.KestrelSetTextRise.restype = _c.c_int32
+    lib.KestrelSetTextCharSpacing.argtypes = [_c.c_int32, _c.c_double]
+    lib.KestrelSetTextCharSpacing.restype = _c.c_int32
+    lib.KestrelSetTextWordSpacing.argtypes = [_c.c_int32, _c.c_double]
+    lib.KestrelSetTextWordSpacing.restype = _c.c_int32
+    lib.KestrelSetTextHighlight.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetTextHighlight.restype = _c.c_int32
+    lib.KestrelSetTextHighlightColor.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetTextHighlightColor.restype = _c.c_int32
+    lib.KestrelSetTextHighlightColorCMYK.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetTextHighlightColorCMYK.restype = _c.c_int32
+    lib.KestrelSetTextHighlightColorSep.argtypes = [_c.c_int32, _c.c_char_p, _c.c_double]
+    lib.KestrelSetTextHighlightColorSep.restype = _c.c_int32
+    lib.KestrelSetTextUnderline.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetTextUnderline.restype = _c.c_int32
+    lib.KestrelSetTextUnderlineColor.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetTextUnderlineColor.restype = _c.c_int32
+    lib.KestrelSetTextUnderlineColorCMYK.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetTextUnderlineColorCMYK.restype = _c.c_int32
+    lib.KestrelSetTextUnderlineColorSep.argtypes = [_c.c_int32, _c.c_char_p, _c.c_double]
+    lib.KestrelSetTextUnderlineColorSep.restype = _c.c_int32
+    lib.KestrelSetTextUnderlineDash.argtypes = [_c.c_int32, _c.c_double, _c.c_double]
+    lib.KestrelSetTextUnderlineDash.restype = _c.c_int32
+    lib.KestrelClearTextFormatting.argtypes = [_c.c_int32]
+    lib.KestrelClearTextFormatting.restype = _c.c_int32
+    lib.KestrelGetTextWidth.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetTextWidth.restype = _c.c_double
+    lib.KestrelGetTextHeight.argtypes = [_c.c_int32]
+    lib.KestrelGetTextHeight.restype = _c.c_double
+    lib.KestrelGetTextAscent.argtypes = [_c.c_int32]
+    lib.KestrelGetTextAscent.restype = _c.c_double
+    lib.KestrelGetTextDescent.argtypes = [_c.c_int32]
+    lib.KestrelGetTextDescent.restype = _c.c_double
+    lib.KestrelGetTextBound.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetTextBound.restype = _c.c_double
+    lib.KestrelSaveStyle.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSaveStyle.restype = _c.c_int32
+    lib.KestrelApplyStyle.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelApplyStyle.restype = _c.c_int32
+    lib.KestrelRemoveStyle.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelRemoveStyle.restype = _c.c_int32
     return lib

@@ -55,10 +55,15 @@ bool TFontMetrics::SetCharWidth(int32_t code, int32_t width) {
 std::string TFontMetrics::EncodeText(std::string_view text) const {
   std::string out;
   if (!twoByte_) {
-    out.reserve(text.size());
+    if (!WidthsMatchRange()) return out;
+    out.resize(text.size());
+    std::size_t kept = 0;
+    const int32_t* widths = Widths.data();
     for (const char c : text) {
-      if (CharWidth(static_cast<unsigned char>(c)) >= 1) out += c;
+      const int32_t code = static_cast<unsigned char>(c);
+      if (code >= FirstChar && code <= LastChar && widths[code - FirstChar] >= 1) out[kept++] = c;
     }
+    out.resize(kept);
     return out;
   }
   if (text.size() < 2) return out;

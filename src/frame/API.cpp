@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Document.h"
+#include "fonts/FontList.h"
 #include "pages/PageTree.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -62,6 +63,8 @@ int32_t TKestrel0712::SelectDocument(int32_t DocumentID) {
   TPDFDocument* doc = FindDocument(DocumentID);
   if (!doc) return 0;
   CurrentDocument = doc;
+  // The selected font of a document is its first one again.
+  if (TPDFFontList* fonts = doc->FindState<TPDFFontList>()) fonts->SelectFirst();
   return 1;
 }
 

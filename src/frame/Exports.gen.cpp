@@ -914,4 +914,358 @@ KESTREL_API double KESTREL_CALL KestrelGetDestValue(int32_t InstanceID, int32_t 
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelAddStandardFont(int32_t InstanceID, int32_t StandardFontID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddStandardFont(StandardFontID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFontCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FontCount();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFontID(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFontID(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectFont(int32_t InstanceID, int32_t FontID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectFont(FontID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectedFont(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectedFont();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelFontName(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FontName();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelFontReference(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FontReference();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFontType(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FontType();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCharWidth(int32_t InstanceID, int32_t CharCode) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CharWidth(CharCode);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetCharWidth(int32_t InstanceID, int32_t CharCode, int32_t NewWidth) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetCharWidth(CharCode, NewWidth);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFontEncoding(int32_t InstanceID, int32_t Encoding) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFontEncoding(Encoding);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFontFlags(int32_t InstanceID, int32_t Fixed, int32_t Serif, int32_t Symbolic, int32_t Script, int32_t Italic, int32_t AllCap, int32_t SmallCap, int32_t ForceBold) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFontFlags(Fixed, Serif, Symbolic, Script, Italic, AllCap, SmallCap, ForceBold);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelUseKerning(int32_t InstanceID, int32_t Kerning) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->UseKerning(Kerning);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFontHasKerning(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FontHasKerning();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetKerning(int32_t InstanceID, const char* CharPair) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetKerning(in.StringArg(CharPair));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetKerning(int32_t InstanceID, const char* CharPair, int32_t Adjustment) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetKerning(in.StringArg(CharPair), Adjustment);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFindFonts(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FindFonts();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelHasFontResources(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->HasFontResources();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelReplaceFonts(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ReplaceFonts();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSaveFontToFile(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SaveFontToFile(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFontSize(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FontSize();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawText(int32_t InstanceID, double Left, double Top, const char* Text) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawText(Left, Top, in.StringArg(Text));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawSpacedText(int32_t InstanceID, double Left, double Top, double Spacing, const char* Text) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawSpacedText(Left, Top, Spacing, in.StringArg(Text));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedText(int32_t InstanceID, double Left, double Top, double Angle, const char* Text) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawRotatedText(Left, Top, Angle, in.StringArg(Text));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawTextArc(int32_t InstanceID, double CenterX, double CenterY, double Radius, double Angle, const char* Text, int32_t Orientation) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawTextArc(CenterX, CenterY, Radius, Angle, in.StringArg(Text), Orientation);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawMultiLineText(int32_t InstanceID, double Left, double Top, const char* Delimiter, const char* Text) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawMultiLineText(Left, Top, in.StringArg(Delimiter), in.StringArg(Text));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAppendText(int32_t InstanceID, const char* Text) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AppendText(in.StringArg(Text));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAppendSpace(int32_t InstanceID, double RelativeSpace) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AppendSpace(RelativeSpace);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextSize(int32_t InstanceID, double Size) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextSize(Size);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetTextSize(int32_t InstanceID) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetTextSize();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextColor(int32_t InstanceID, double Red, double Green, double Blue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextColor(Red, Green, Blue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextColorCMYK(int32_t InstanceID, double Cyan, double Magenta, double Yellow, double Black) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextColorCMYK(Cyan, Magenta, Yellow, Black);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextColorSep(int32_t InstanceID, const char* ColorName, double Tint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextColorSep(in.StringArg(ColorName), Tint);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextShader(int32_t InstanceID, const char* ShaderName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextShader(in.StringArg(ShaderName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextAlign(int32_t InstanceID, int32_t Alignment) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextAlign(Alignment);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextMode(int32_t InstanceID, int32_t Mode) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextMode(Mode);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextSpacing(int32_t InstanceID, double Spacing) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextSpacing(Spacing);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextScaling(int32_t InstanceID, double Scaling) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextScaling(Scaling);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextRise(int32_t InstanceID, double Rise) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextRise(Rise);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextCharSpacing(int32_t InstanceID, double Spacing) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextCharSpacing(Spacing);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextWordSpacing(int32_t InstanceID, double Spacing) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextWordSpacing(Spacing);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextHighlight(int32_t InstanceID, int32_t Highlight) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextHighlight(Highlight);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextHighlightColor(int32_t InstanceID, double Red, double Green, double Blue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextHighlightColor(Red, Green, Blue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextHighlightColorCMYK(int32_t InstanceID, double Cyan, double Magenta, double Yellow, double Black) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextHighlightColorCMYK(Cyan, Magenta, Yellow, Black);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextHighlightColorSep(int32_t InstanceID, const char* ColorName, double Tint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextHighlightColorSep(in.StringArg(ColorName), Tint);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextUnderline(int32_t InstanceID, int32_t Underline) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextUnderline(Underline);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextUnderlineColor(int32_t InstanceID, double Red, double Green, double Blue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextUnderlineColor(Red, Green, Blue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextUnderlineColorCMYK(int32_t InstanceID, double Cyan, double Magenta, double Yellow, double Black) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextUnderlineColorCMYK(Cyan, Magenta, Yellow, Black);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextUnderlineColorSep(int32_t InstanceID, const char* ColorName, double Tint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextUnderlineColorSep(in.StringArg(ColorName), Tint);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetTextUnderlineDash(int32_t InstanceID, double DashOn, double DashOff) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetTextUnderlineDash(DashOn, DashOff);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelClearTextFormatting(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ClearTextFormatting();
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetTextWidth(int32_t InstanceID, const char* Text) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetTextWidth(in.StringArg(Text));
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetTextHeight(int32_t InstanceID) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetTextHeight();
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetTextAscent(int32_t InstanceID) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetTextAscent();
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetTextDescent(int32_t InstanceID) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetTextDescent();
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetTextBound(int32_t InstanceID, int32_t Edge) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetTextBound(Edge);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSaveStyle(int32_t InstanceID, const char* StyleName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SaveStyle(in.StringArg(StyleName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelApplyStyle(int32_t InstanceID, const char* StyleName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ApplyStyle(in.StringArg(StyleName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRemoveStyle(int32_t InstanceID, const char* StyleName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RemoveStyle(in.StringArg(StyleName));
+  });
+}
+
 }  // extern "C"

@@ -299,6 +299,10 @@ void TPDFPainter::AddResetListener(std::function<void()> listener) {
   resetListeners_.push_back(std::move(listener));
 }
 
+void TPDFPainter::AddRestoreListener(std::function<void()> listener) {
+  restoreListeners_.push_back(std::move(listener));
+}
+
 // ---------------------------------------------------------------- pending state
 
 Bytes TPDFPainter::OperatorText(std::initializer_list<double> numbers, std::string_view op) const {
@@ -322,6 +326,7 @@ void TPDFPainter::MarkPending(TPendingState which) {
 
 void TPDFPainter::MarkAllPending() {
   for (Slot& s : slots_) s.Pending = true;
+  for (const auto& listener : restoreListeners_) listener();
 }
 
 void TPDFPainter::WritePending(TPendingState which) {

@@ -220,6 +220,10 @@ class TPDFPainter : public TDocumentState {
 
   // Called after every reset, after the painter's own state was reset.
   void AddResetListener(std::function<void()> listener);
+  // Called whenever every setting is marked for writing again without a
+  // reset ("Q" brought back an older graphics state, the layer was wrapped
+  // in "q" ... "Q"): state kept in step with the painter is written again.
+  void AddRestoreListener(std::function<void()> listener);
 
   // ---- colours and graphics state (the exported calls)
   void SetFillColor(double red, double green, double blue);
@@ -358,6 +362,7 @@ class TPDFPainter : public TDocumentState {
   uint64_t storedStamp_ = 0;
   std::size_t storedTextSize_ = 0;
   std::vector<std::function<void()>> resetListeners_;
+  std::vector<std::function<void()>> restoreListeners_;
 };
 
 }  // namespace kestrel

@@ -36,7 +36,9 @@ static int checks = 0;
   X(KestrelRemoveDocument) X(KestrelLastErrorCode) X(KestrelSetInformation)   \
   X(KestrelGetInformation) X(KestrelToPDFUnicode) X(KestrelPageCount)         \
   X(KestrelSelectedPage) X(KestrelPageWidth) X(KestrelPageHeight)             \
-  X(KestrelSetCustomInformation) X(KestrelGetCustomInformation)
+  X(KestrelSetCustomInformation) X(KestrelGetCustomInformation)             \
+  X(KestrelAddStandardFont) X(KestrelFontName) X(KestrelDrawText)             \
+  X(KestrelGetTextWidth) X(KestrelSetTextSize)
 /* clang-format on */
 #define HOST_POINTER(name) static __typeof__(&name) p##name;
 HOST_EXPORTS(HOST_POINTER)
@@ -65,6 +67,7 @@ static void host_run_checks(void) {
   const char* buffer;
   const char* text;
   int32_t second;
+  double width;
   static const char utf16[] = {'A', 0, 'B', 0};
   static const char expected_unicode[14] = {(char)0xFE, (char)0xFF, 0, 'A', 0, 'B'};
 
@@ -136,6 +139,15 @@ static void host_run_checks(void) {
   CHECK(pKestrelSetInformation(b, 3, NULL) == 1); /* null reads as empty */
   text = pKestrelGetInformation(b, 3);
   CHECK(text != NULL && text[0] == 0 && pKestrelStringResultLength(b) == 0);
+
+  /* Text: a standard font, a measurement returned as a double, drawing. */
+  CHECK(pKestrelAddStandardFont(b, 4) != 0);
+  text = pKestrelFontName(b);
+  CHECK(result_is(b, text, "Helvetica", 9));
+  CHECK(pKestrelSetTextSize(b, 10) == 1);
+  width = pKestrelGetTextWidth(b, "AV"); /* 10 * (667 + 667) / 1000 */
+  CHECK(width > 13.3399 && width < 13.3401);
+  CHECK(pKestrelDrawText(b, 100, 700, "AV") == 1);
 
   CHECK(pKestrelReleaseLibrary(b) == 1);
   CHECK(pKestrelReleaseLibrary(c) == 1);

@@ -44,6 +44,10 @@ Raster ReadNetpbm(const std::string& path) {
 
 }  // namespace
 
+std::string CommandOutput(const std::string& command, int& status) {
+  return Run(command, status);
+}
+
 std::filesystem::path OutputPath(const std::string& folder, const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() / folder;
   std::filesystem::create_directories(dir);

@@ -18,6 +18,10 @@ std::filesystem::path OutputPath(const std::string& folder, const std::string& n
 // file, otherwise what it printed.
 std::string RunPdfCheck(const std::string& path);
 
+// What a command prints on its standard output; `status` gets its exit
+// status.
+std::string CommandOutput(const std::string& command, int& status);
+
 // One rendered page: 1 (grey) or 3 (RGB) bytes a pixel, rows top down.
 struct Raster {
   int Width = 0;
