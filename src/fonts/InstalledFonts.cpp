@@ -97,11 +97,35 @@ std::string HostTextToUtf8(std::string_view host) {
   return out;
 }
 
+std::string Utf8ToHostText(std::string_view utf8) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int extra = b < 0x80 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (extra < 0 || utf8.size() - i <= static_cast<std::size_t>(extra)) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += 1 + static_cast<std::size_t>(extra);
+    out += static_cast<char>(SystemCodePageByte(c));
+  }
+  return out;
+}
+
 std::unique_ptr<TInstalledFont> OpenInstalledFont(std::string_view fontName, bool kerning) {
+  const TInstalledFontName name = ParseInstalledFontName(fontName, true);
+  return OpenInstalledFamily(name, HostTextToUtf8(name.Family), kerning);
+}
+
+std::unique_ptr<TInstalledFont> OpenInstalledFamily(const TInstalledFontName& name,
+                                                    const std::string& familyUtf8, bool kerning) {
   auto font = std::make_unique<TInstalledFont>();
-  font->Name = ParseInstalledFontName(fontName, true);
-  font->Face = platform::OpenSystemFont(HostTextToUtf8(font->Name.Family), font->Name.Style,
-                                        font->Name.CharSet);
+  font->Name = name;
+  font->Face = platform::OpenSystemFont(familyUtf8, font->Name.Style, font->Name.CharSet);
   if (!font->Face) return nullptr;
   const platform::TSystemFontMetrics& m = font->Face->Metrics();
   font->BaseFont = InstalledBaseFontName(font->Name.Family, font->Name.Style);

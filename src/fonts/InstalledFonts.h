@@ -67,6 +67,15 @@ struct TInstalledFont {
 // opened, or the face shows none of the codes.
 std::unique_ptr<TInstalledFont> OpenInstalledFont(std::string_view name, bool kerning);
 
+// The same for a name already taken apart, with the family as the font
+// service names it (UTF-8): a family read from a font file.
+std::unique_ptr<TInstalledFont> OpenInstalledFamily(const TInstalledFontName& name,
+                                                    const std::string& familyUtf8, bool kerning);
+
+// UTF-8 text as host text (Windows-1252); characters the code page lacks
+// become '?'.
+std::string Utf8ToHostText(std::string_view utf8);
+
 // The font file to embed for an opened face: the file itself, or for a
 // face of a collection the face as a font of its own. Empty when the file
 // cannot be read or does not pass CheckedFontFamily.
