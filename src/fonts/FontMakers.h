@@ -7,8 +7,9 @@
 // its selected font (TPDFFontList::AddFont).
 //
 // Every maker returns the new font's identifier, or 0 with the font list
-// unchanged. Objects made before a failure stay unreferenced in the
-// document; a save leaves them out.
+// unchanged. Objects are made only once everything the font is made from
+// has been read; only a document out of object numbers can fail after
+// that, leaving the objects made so far unreferenced.
 #pragma once
 
 #include <cstdint>
