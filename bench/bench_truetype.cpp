@@ -25,13 +25,13 @@ const std::string kFontFile =
 // The installed family of the same file (fonts-liberation2).
 constexpr const char* kFamily = "Liberation Sans";
 
-// 200 characters: printable ASCII and Latin-1, then Greek.
+// 200 characters: printable ASCII and Latin-1, then ten Greek letters
+// (those of the subset lines among them).
 std::u16string SubsetCharacters() {
   std::u16string chars;
-  for (char16_t c = 0x21; c < 0x7F; ++c) chars += c;
+  for (char16_t c = 0x20; c < 0x7F; ++c) chars += c;
   for (char16_t c = 0xA1; c <= 0xFF; ++c) chars += c;
-  for (char16_t c = 0x391; chars.size() < 200; ++c)
-    if (c != 0x3A2) chars += c;
+  chars += u"\u03A9\u03BB\u03B1\u03C3\u0391\u0392\u0393\u0394\u0395\u0396";
   return chars;
 }
 
