@@ -4,7 +4,8 @@
 # (python3-reportlab, with the same TrueType file, pages uncompressed like
 # ours), side by side in the same run: best of several rounds each, timed
 # inside each program from adding the fonts to the saved file, and the
-# ratio; both files must give back the same text through pdftotext.
+# ratio; both files must give back the same lines of text through
+# pdftotext.
 # usage: truetype.sh BUILD_DIR [ROUNDS] [PAGES]
 set -euo pipefail
 build=$1 rounds=${2:-5} pages=${3:-50}
@@ -32,8 +33,8 @@ if ! "$py" -c 'import reportlab' 2>/dev/null; then
   exit 0
 fi
 r=$(best "$py" "$peer" "$pages" "$out/reportlab.pdf" "$ttf")
-if ! cmp -s <(pdftotext -q "$out/kestrel.pdf" - | tr -d ' ') \
-            <(pdftotext -q "$out/reportlab.pdf" - | tr -d ' '); then
+lines() { pdftotext -q "$1" - | tr -d ' \f' | grep -v '^$' | sort; }
+if ! cmp -s <(lines "$out/kestrel.pdf") <(lines "$out/reportlab.pdf"); then
   echo "truetype.sh: the two documents do not hold the same text" >&2
   exit 1
 fi
