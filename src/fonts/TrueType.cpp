@@ -347,6 +347,11 @@ std::string CheckedFontFamily(std::string_view data) {
     if (!f.Open(data, face) || !f.TablesFit()) return {};
     for (std::string_view tag : {"head", "cmap", "name", "hhea", "hmtx", "maxp"})
       if (f.Table(tag).empty()) return {};
+    // Windows' font readers take the "OS/2" table as given (wine's fails
+    // on a font without one); its first version is 78 bytes long.
+    if (f.Table("OS/2").size() < 78) return {};
+    // They take the style and full names for granted as well.
+    if (f.Name(2).empty() || f.Name(4).empty()) return {};
     const bool outlines = (!f.Table("glyf").empty() && !f.Table("loca").empty()) ||
                           !f.Table("CFF ").empty();
     if (!outlines || f.UnitsPerEm() == 0) return {};

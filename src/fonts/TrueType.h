@@ -119,7 +119,8 @@ class TTrueTypeFile {
 // at the whole file: empty unless every face (of a collection, at most
 // limits::kMaxCollectionFaces) opens, has all its tables within the data
 // and has the tables a font needs ("head", "cmap", "name", "hhea", "hmtx",
-// "maxp", and "glyf" with "loca" or "CFF "). Font files are checked with it
+// "maxp", "OS/2" of at least its first version's size, and "glyf" with
+// "loca" or "CFF "), and names its style and full name (names 2 and 4). Font files are checked with it
 // before the system's font service is given them.
 std::string CheckedFontFamily(std::string_view data);
 

@@ -6,6 +6,7 @@
 // registered for the test, so that both targets see the same families.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "document/Document.h"
@@ -47,6 +48,69 @@ TPDFObject* Entry(TPDFDictionary* dict, const char* key) {
 Bytes EntryText(TPDFDictionary* dict, const char* key) {
   TPDFObject* value = Entry(dict, key);
   return value ? Compact(value->Serialize()) : Bytes();
+}
+
+std::string U16(uint32_t v) { return {static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)}; }
+std::string U32(uint32_t v) { return U16(v >> 16) + U16(v & 0xFFFF); }
+
+// A font file of the given tables with a correct directory.
+std::string Sfnt(const std::map<std::string, std::string>& tables) {
+  std::string dir = U32(0x00010000) + U16(static_cast<uint32_t>(tables.size())) + U16(0) + U16(0) + U16(0);
+  std::string body;
+  const std::size_t start = 12 + 16 * tables.size();
+  for (const auto& [tag, bytes] : tables) {
+    dir += tag + U32(0) + U32(static_cast<uint32_t>(start + body.size())) +
+           U32(static_cast<uint32_t>(bytes.size()));
+    body += bytes;
+    body.append((4 - bytes.size() % 4) % 4, '\0');
+  }
+  return dir + body;
+}
+
+// The family "Kestrel Many Points": "B" is a glyph of 1000 points on one
+// contour, "A" a composite of 255 copies of it (255,000 points).
+std::string ManyPointsFont() {
+  std::map<std::string, std::string> t;
+  t["head"] = U32(0x10000) + U32(0x10000) + U32(0) + U32(0x5F0F3CF5) + U16(0) + U16(1000) +
+              std::string(16, '\0') + U16(0) + U16(0) + U16(1000) + U16(800) + U16(0) + U16(8) +
+              U16(2) + U16(1) + U16(0);
+  t["hhea"] = U32(0x10000) + U16(800) + U16(0xFF38) + std::string(26, '\0') + U16(3);
+  t["maxp"] = U32(0x10000) + U16(3) + U16(1000) + U16(1) + U16(0xFFFF) + U16(255) + U16(2) +
+              std::string(12, '\0') + U16(255) + U16(1);
+  t["hmtx"] = U16(500) + U16(0) + U16(1000) + U16(0) + U16(1000) + U16(0);
+  // On-curve points, each one unit right of the one before.
+  std::string simple = U16(1) + U16(0) + U16(0) + U16(999) + U16(0) + U16(999) + U16(0);
+  simple += std::string(1000, '\x33') + std::string(1000, '\x01');
+  std::string composite = U16(0xFFFF) + U16(0) + U16(0) + U16(999) + U16(0);
+  for (int i = 0; i < 255; ++i) composite += U16(i < 254 ? 0x22 : 0x02) + U16(1) + U16(0);
+  t["glyf"] = simple + composite;
+  t["loca"] = U32(0) + U32(0) + U32(static_cast<uint32_t>(simple.size())) +
+              U32(static_cast<uint32_t>(simple.size() + composite.size()));
+  // 'A' (41) to glyph 2, 'B' (42) to glyph 1.
+  const std::string f4 = U16(4) + U16(40) + U16(0) + U16(6) + U16(4) + U16(1) + U16(2) + U16(0x41) +
+                         U16(0x42) + U16(0xFFFF) + U16(0) + U16(0x41) + U16(0x42) + U16(0xFFFF) +
+                         U16(2 - 0x41) + U16(1 - 0x42) + U16(1) + U16(0) + U16(0) + U16(0);
+  t["cmap"] = U16(0) + U16(1) + U16(3) + U16(1) + U32(12) + f4;
+  // Family, style, full and PostScript names.
+  const char* names[][2] = {{"\x01", "Kestrel Many Points"},
+                            {"\x02", "Regular"},
+                            {"\x04", "Kestrel Many Points"},
+                            {"\x06", "KestrelManyPoints"}};
+  std::string records, strings;
+  for (const auto& [id, text] : names) {
+    std::string utf16;
+    for (const char* c = text; *c; ++c) utf16 += std::string(1, '\0') + *c;
+    records += U16(3) + U16(1) + U16(0x409) + U16(static_cast<uint32_t>(id[0])) +
+               U16(static_cast<uint32_t>(utf16.size())) + U16(static_cast<uint32_t>(strings.size()));
+    strings += utf16;
+  }
+  t["name"] = U16(0) + U16(4) + U16(6 + 4 * 12) + records + strings;
+  t["post"] = U32(0x30000) + std::string(28, '\0');
+  t["OS/2"] = U16(1) + U16(500) + U16(400) + U16(5) + U16(0) + std::string(20, '\0') + U16(0) +
+              std::string(10, '\0') + U32(1) + std::string(12, '\0') + "KSTL" + U16(0x40) +
+              U16(0x41) + U16(0x42) + U16(800) + U16(0xFF38) + U16(0) + U16(800) + U16(200) + U32(1) +
+              U32(0);
+  return Sfnt(t);
 }
 
 // The embedded program is the font file used. Under Windows, a family
@@ -238,6 +302,22 @@ TEST(SubsetFonts, GlyphsCodesAndTheSubsetString) {
   for (char16_t c = 0x100; c < 0x100 + 300; ++c) many += c;
   ASSERT_NE(0, api.AddSubsettedFont("DejaVu Sans", 2, many));
   EXPECT_EQ(255u, api.GetSubsetString(many).size());
+}
+
+TEST(SubsetFonts, AGlyphOfTooManyPointsIsLeftOut) {
+  const std::string path = platform::SystemTempPath() + "kestrel-many-points.ttf";
+  ASSERT_TRUE(platform::WriteWholeFile(path, ManyPointsFont()));
+  {
+    auto registration = platform::RegisterFontFile(
+        path, platform::SystemTempPath() + "KestrelTempFont.fot", CheckedFontFamily);
+    ASSERT_TRUE(registration);
+    TKestrel0712 api;
+    ASSERT_NE(0, api.AddSubsettedFont("Kestrel Many Points", 1, u"AB"));
+    EXPECT_EQ("B", api.GetSubsetString(u"AB"));
+    EXPECT_EQ(1000, api.CharWidth('B'));
+    EXPECT_EQ(0, api.CharWidth('A'));
+  }
+  platform::RemoveFile(path);
 }
 
 TEST(Type1Fonts, FromAPfmAndItsPfb) {

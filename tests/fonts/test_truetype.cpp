@@ -238,6 +238,22 @@ TEST(TrueTypeFile, OnlyWholeFontsPassTheCheckBeforeTheSystemSeesThem) {
   EXPECT_EQ("", CheckedFontFamily(Sfnt(small))) << "no outlines";
   small["glyf"] = std::string(4, '\0');
   small["loca"] = std::string(8, '\0');
+  EXPECT_EQ("", CheckedFontFamily(Sfnt(small))) << "no OS/2 table";
+  small["OS/2"] = std::string(77, '\0');
+  EXPECT_EQ("", CheckedFontFamily(Sfnt(small))) << "an OS/2 table cut short";
+  small["OS/2"] = std::string(78, '\0');
+  EXPECT_EQ("", CheckedFontFamily(Sfnt(small))) << "no style or full name";
+  // Names 1, 2 and 4.
+  std::string records, strings;
+  for (const auto& [id, text] : {std::pair<int, std::string>{1, "Small Sans"}, {2, "Regular"},
+                                 {4, "Small Sans"}}) {
+    std::string utf16;
+    for (const char c : text) utf16 += std::string(1, '\0') + c;
+    records += U16(3) + U16(1) + U16(0x409) + U16(static_cast<uint32_t>(id)) +
+               U16(static_cast<uint32_t>(utf16.size())) + U16(static_cast<uint32_t>(strings.size()));
+    strings += utf16;
+  }
+  small["name"] = U16(0) + U16(3) + U16(6 + 3 * 12) + records + strings;
   EXPECT_EQ("Small Sans", CheckedFontFamily(Sfnt(small)));
   small.erase("hmtx");
   EXPECT_EQ("", CheckedFontFamily(Sfnt(small))) << "no metrics";
