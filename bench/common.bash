@@ -2,12 +2,15 @@
 # Helpers the benchmark scripts share. Source it after setting `rounds` and
 # `out` (a scratch folder).
 
-# Best wall seconds of $rounds runs of "$@".
+# Best wall seconds of $rounds runs of "$@", to a tenth of a millisecond (so
+# that runs of a few milliseconds still compare).
 best() {
-  local best=999999 t
+  local best=999999 start end t
   for _ in $(seq "$rounds"); do
-    /usr/bin/time -f %e -o "$out/time" "$@" >/dev/null 2>&1
-    t=$(tail -n1 "$out/time")
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || true
+    end=$EPOCHREALTIME
+    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
     best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
   done
   echo "$best"

@@ -60,14 +60,25 @@ inline constexpr int kMaxPageTreeDepth = 256;
 // file from exhausting the stack.
 inline constexpr int kMaxNestedObjectLoads = 32;
 
+// Deepest chain of "Kids" followed in a number tree (page labels). Real
+// trees are two or three levels deep.
+inline constexpr int kMaxNumberTreeDepth = 64;
+
+// Longest run of one letter in a page label: the thousands of a Roman
+// numeral ("MMM...") and the repeated letter of the letter style. A label
+// range whose start number is near the int32 limit would otherwise make a
+// label of tens of millions of letters.
+inline constexpr int64_t kMaxPageLabelRepeat = 1000;
+
 // Deepest nesting of outline items (bookmarks) below the outline root that
 // is walked, and the longest "Parent" chain followed from an item. Real
 // outlines are a handful of levels deep; the limit bounds the work of every
 // ancestor walk in a file whose links lie, and items are not added below it.
 inline constexpr int kMaxOutlineDepth = 1000;
 
-// Deepest chain of "Kids" a name tree lookup descends through. Real name
-// trees are two or three levels deep; the limit stops a "Kids" loop.
+// Deepest chain of "Kids" a name tree walk or lookup follows below its
+// root. Real name trees are two or three levels deep; the limit ends a
+// "Kids" loop or a hostile chain of nodes.
 inline constexpr int kMaxNameTreeDepth = 64;
 
 // How many steps turning a destination into its array may take: a name
@@ -102,6 +113,11 @@ inline constexpr int kMaxTiffPages = 65536;
 // arc is drawn one curve per quarter turn, so a caller's sweep of 1e300
 // degrees would never end; a hundred full turns is far beyond any drawing.
 inline constexpr double kMaxPathArcSweep = 360.0 * 100;
+
+// Most pages one range list may name (each names a page to copy or a blank
+// page to make), so that a list such as "1-2000000000" cannot make a
+// document of billions of pages. A larger extraction is done in parts.
+inline constexpr int32_t kMaxRangeListPages = 100000;
 
 // The largest text size in points. Sizes beyond it are refused: the
 // content number format cannot write them, and measurements made with them

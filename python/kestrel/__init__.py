@@ -360,6 +360,116 @@ class Library:
         finally:
             self._release(keep)
 
+    def AddEmbeddedFile(self, FileName, MIMEType):
+        keep = []
+        try:
+            return self._lib.KestrelAddEmbeddedFile(self.id, self._arg(FileName, keep), self._arg(MIMEType, keep))
+        finally:
+            self._release(keep)
+
+    def AddFileAttachment(self, Title, EmbeddedFileID):
+        keep = []
+        try:
+            return self._lib.KestrelAddFileAttachment(self.id, self._arg(Title, keep), EmbeddedFileID)
+        finally:
+            self._release(keep)
+
+    def EmbedFile(self, Title, FileName, MIMEType):
+        keep = []
+        try:
+            return self._lib.KestrelEmbedFile(self.id, self._arg(Title, keep), self._arg(FileName, keep), self._arg(MIMEType, keep))
+        finally:
+            self._release(keep)
+
+    def AddGlobalJavaScript(self, PackageName, JavaScript):
+        keep = []
+        try:
+            return self._lib.KestrelAddGlobalJavaScript(self.id, self._arg(PackageName, keep), self._arg(JavaScript, keep))
+        finally:
+            self._release(keep)
+
+    def GetGlobalJavaScript(self, PackageName):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetGlobalJavaScript(self.id, self._arg(PackageName, keep)))
+        finally:
+            self._release(keep)
+
+    def GlobalJavaScriptCount(self):
+        return self._lib.KestrelGlobalJavaScriptCount(self.id)
+
+    def GlobalJavaScriptPackageName(self, Index):
+        return self._result(self._lib.KestrelGlobalJavaScriptPackageName(self.id, Index))
+
+    def DocJavaScriptAction(self, TriggerEvent, JavaScript):
+        keep = []
+        try:
+            return self._lib.KestrelDocJavaScriptAction(self.id, self._arg(TriggerEvent, keep), self._arg(JavaScript, keep))
+        finally:
+            self._release(keep)
+
+    def GetDocJavaScript(self, TriggerEvent):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetDocJavaScript(self.id, self._arg(TriggerEvent, keep)))
+        finally:
+            self._release(keep)
+
+    def SetOpenActionJavaScript(self, JavaScript):
+        keep = []
+        try:
+            return self._lib.KestrelSetOpenActionJavaScript(self.id, self._arg(JavaScript, keep))
+        finally:
+            self._release(keep)
+
+    def GetOpenActionJavaScript(self):
+        return self._result(self._lib.KestrelGetOpenActionJavaScript(self.id))
+
+    def StoreCustomDataFromString(self, Key, NewValue, StorageType, Location):
+        keep = []
+        try:
+            return self._lib.KestrelStoreCustomDataFromString(self.id, self._arg(Key, keep), self._arg(NewValue, keep), StorageType, Location)
+        finally:
+            self._release(keep)
+
+    def StoreCustomDataFromFile(self, Key, FileName, StorageType, Location):
+        keep = []
+        try:
+            return self._lib.KestrelStoreCustomDataFromFile(self.id, self._arg(Key, keep), self._arg(FileName, keep), StorageType, Location)
+        finally:
+            self._release(keep)
+
+    def RetrieveCustomDataToString(self, Key, Location):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelRetrieveCustomDataToString(self.id, self._arg(Key, keep), Location))
+        finally:
+            self._release(keep)
+
+    def RetrieveCustomDataToFile(self, Key, FileName, Location):
+        keep = []
+        try:
+            return self._lib.KestrelRetrieveCustomDataToFile(self.id, self._arg(Key, keep), self._arg(FileName, keep), Location)
+        finally:
+            self._release(keep)
+
+    def SetDocumentMetadata(self, XMP):
+        keep = []
+        try:
+            return self._lib.KestrelSetDocumentMetadata(self.id, self._arg(XMP, keep))
+        finally:
+            self._release(keep)
+
+    def GetDocumentMetadata(self):
+        return self._result(self._lib.KestrelGetDocumentMetadata(self.id))
+
+    def GetFileMetadata(self, FileName):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetFileMetadata(self.id, self._arg(FileName, keep)))
+        finally:
+            self._release(keep)
+
     def PageCount(self):
         return self._lib.KestrelPageCount(self.id)
 
@@ -383,6 +493,93 @@ class Library:
 
     def InsertPages(self, StartPage, PageCount):
         return self._lib.KestrelInsertPages(self.id, StartPage, PageCount)
+
+    def ClonePages(self, StartPage, EndPage, RepeatCount):
+        return self._lib.KestrelClonePages(self.id, StartPage, EndPage, RepeatCount)
+
+    def DeletePages(self, StartPage, PageCount):
+        return self._lib.KestrelDeletePages(self.id, StartPage, PageCount)
+
+    def MovePage(self, NewLocation):
+        return self._lib.KestrelMovePage(self.id, NewLocation)
+
+    def HidePage(self):
+        return self._lib.KestrelHidePage(self.id)
+
+    def SetPageDimensions(self, Width, Height):
+        return self._lib.KestrelSetPageDimensions(self.id, Width, Height)
+
+    def SetPageSize(self, PaperName):
+        keep = []
+        try:
+            return self._lib.KestrelSetPageSize(self.id, self._arg(PaperName, keep))
+        finally:
+            self._release(keep)
+
+    def SetCropBox(self, Left, Top, Width, Height):
+        return self._lib.KestrelSetCropBox(self.id, Left, Top, Width, Height)
+
+    def GetPageBox(self, BoxType, Dimension):
+        return self._lib.KestrelGetPageBox(self.id, BoxType, Dimension)
+
+    def HasPageBox(self, BoxType):
+        return self._lib.KestrelHasPageBox(self.id, BoxType)
+
+    def RotatePage(self, Angle):
+        return self._lib.KestrelRotatePage(self.id, Angle)
+
+    def PageRotation(self):
+        return self._lib.KestrelPageRotation(self.id)
+
+    def SetPageThumbnail(self):
+        return self._lib.KestrelSetPageThumbnail(self.id)
+
+    def PageJavaScriptAction(self, ActionType, JavaScript):
+        keep = []
+        try:
+            return self._lib.KestrelPageJavaScriptAction(self.id, self._arg(ActionType, keep), self._arg(JavaScript, keep))
+        finally:
+            self._release(keep)
+
+    def GetPageJavaScript(self, ActionType):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetPageJavaScript(self.id, self._arg(ActionType, keep)))
+        finally:
+            self._release(keep)
+
+    def SetPageActionMenu(self, MenuItem):
+        keep = []
+        try:
+            return self._lib.KestrelSetPageActionMenu(self.id, self._arg(MenuItem, keep))
+        finally:
+            self._release(keep)
+
+    def SetPageTransparencyGroup(self, ColorSpace, Isolated, Knockout):
+        return self._lib.KestrelSetPageTransparencyGroup(self.id, ColorSpace, Isolated, Knockout)
+
+    def AddPageLabels(self, Start, Style, StartNumber, Prefix):
+        keep = []
+        try:
+            return self._lib.KestrelAddPageLabels(self.id, Start, Style, StartNumber, self._arg(Prefix, keep))
+        finally:
+            self._release(keep)
+
+    def GetPageLabel(self, PageNumber):
+        return self._result(self._lib.KestrelGetPageLabel(self.id, PageNumber))
+
+    def ClearPageLabels(self):
+        return self._lib.KestrelClearPageLabels(self.id)
+
+    def NewPostScriptXObject(self, PostScript):
+        keep = []
+        try:
+            return self._lib.KestrelNewPostScriptXObject(self.id, self._arg(PostScript, keep))
+        finally:
+            self._release(keep)
+
+    def DrawPostScriptXObject(self, XObjectID):
+        return self._lib.KestrelDrawPostScriptXObject(self.id, XObjectID)
 
     def GetPageContent(self):
         return self._result(self._lib.KestrelGetPageContent(self.id))
@@ -593,6 +790,38 @@ class Library:
 
     def DrawEllipticArc(self, X, Y, Width, Height, StartAngle, EndAngle, Pie, DrawOptions):
         return self._lib.KestrelDrawEllipticArc(self.id, X, Y, Width, Height, StartAngle, EndAngle, Pie, DrawOptions)
+
+    def CapturePage(self, PageNumber):
+        return self._lib.KestrelCapturePage(self.id, PageNumber)
+
+    def CapturePageEx(self, PageNumber, BoxMode):
+        return self._lib.KestrelCapturePageEx(self.id, PageNumber, BoxMode)
+
+    def DrawCapturedPage(self, CaptureID, Left, Top, Width, Height):
+        return self._lib.KestrelDrawCapturedPage(self.id, CaptureID, Left, Top, Width, Height)
+
+    def DrawRotatedCapturedPage(self, CaptureID, Left, Top, Width, Height, Angle):
+        return self._lib.KestrelDrawRotatedCapturedPage(self.id, CaptureID, Left, Top, Width, Height, Angle)
+
+    def MergeDocument(self, DocumentID):
+        return self._lib.KestrelMergeDocument(self.id, DocumentID)
+
+    def CopyPageRanges(self, DocumentID, RangeList):
+        keep = []
+        try:
+            return self._lib.KestrelCopyPageRanges(self.id, DocumentID, self._arg(RangeList, keep))
+        finally:
+            self._release(keep)
+
+    def ExtractPages(self, StartPage, PageCount):
+        return self._lib.KestrelExtractPages(self.id, StartPage, PageCount)
+
+    def ExtractPageRanges(self, RangeList):
+        keep = []
+        try:
+            return self._lib.KestrelExtractPageRanges(self.id, self._arg(RangeList, keep))
+        finally:
+            self._release(keep)
 
     def NewOutline(self, Parent, Title, DestPage, DestPosition):
         keep = []
@@ -991,6 +1220,104 @@ class Library:
         finally:
             self._release(keep)
 
+    def AddImageFromFile(self, FileName, ImageIndex):
+        keep = []
+        try:
+            return self._lib.KestrelAddImageFromFile(self.id, self._arg(FileName, keep), ImageIndex)
+        finally:
+            self._release(keep)
+
+    def AddImageFromFileOffset(self, FileName, Offset, DataLength, ImageIndex):
+        keep = []
+        try:
+            return self._lib.KestrelAddImageFromFileOffset(self.id, self._arg(FileName, keep), Offset, DataLength, ImageIndex)
+        finally:
+            self._release(keep)
+
+    def AddImageFromString(self, Source, ImageIndex):
+        keep = []
+        try:
+            return self._lib.KestrelAddImageFromString(self.id, self._arg(Source, keep), ImageIndex)
+        finally:
+            self._release(keep)
+
+    def GetImagePageCount(self, FileName):
+        keep = []
+        try:
+            return self._lib.KestrelGetImagePageCount(self.id, self._arg(FileName, keep))
+        finally:
+            self._release(keep)
+
+    def ImageCount(self):
+        return self._lib.KestrelImageCount(self.id)
+
+    def GetImageID(self, Index):
+        return self._lib.KestrelGetImageID(self.id, Index)
+
+    def SelectImage(self, ImageID):
+        return self._lib.KestrelSelectImage(self.id, ImageID)
+
+    def SelectedImage(self):
+        return self._lib.KestrelSelectedImage(self.id)
+
+    def ImageWidth(self):
+        return self._lib.KestrelImageWidth(self.id)
+
+    def ImageHeight(self):
+        return self._lib.KestrelImageHeight(self.id)
+
+    def ImageType(self):
+        return self._lib.KestrelImageType(self.id)
+
+    def ImageHorizontalResolution(self):
+        return self._lib.KestrelImageHorizontalResolution(self.id)
+
+    def ImageVerticalResolution(self):
+        return self._lib.KestrelImageVerticalResolution(self.id)
+
+    def ImageResolutionUnits(self):
+        return self._lib.KestrelImageResolutionUnits(self.id)
+
+    def ImageFillColor(self):
+        return self._lib.KestrelImageFillColor(self.id)
+
+    def SaveImageToFile(self, FileName):
+        keep = []
+        try:
+            return self._lib.KestrelSaveImageToFile(self.id, self._arg(FileName, keep))
+        finally:
+            self._release(keep)
+
+    def SetImageMask(self, FromRed, FromGreen, FromBlue, ToRed, ToGreen, ToBlue):
+        return self._lib.KestrelSetImageMask(self.id, FromRed, FromGreen, FromBlue, ToRed, ToGreen, ToBlue)
+
+    def SetImageMaskCMYK(self, FromCyan, FromMagenta, FromYellow, FromBlack, ToCyan, ToMagenta, ToYellow, ToBlack):
+        return self._lib.KestrelSetImageMaskCMYK(self.id, FromCyan, FromMagenta, FromYellow, FromBlack, ToCyan, ToMagenta, ToYellow, ToBlack)
+
+    def SetImageMaskFromImage(self, ImageID):
+        return self._lib.KestrelSetImageMaskFromImage(self.id, ImageID)
+
+    def SetImageAsMask(self, MaskType):
+        return self._lib.KestrelSetImageAsMask(self.id, MaskType)
+
+    def ReverseImage(self, Reset):
+        return self._lib.KestrelReverseImage(self.id, Reset)
+
+    def ReplaceImage(self, OldImageID, NewImageID):
+        return self._lib.KestrelReplaceImage(self.id, OldImageID, NewImageID)
+
+    def DrawImage(self, Left, Top, Width, Height):
+        return self._lib.KestrelDrawImage(self.id, Left, Top, Width, Height)
+
+    def DrawScaledImage(self, Left, Top, Scale):
+        return self._lib.KestrelDrawScaledImage(self.id, Left, Top, Scale)
+
+    def DrawRotatedImage(self, Left, Top, Width, Height, Angle):
+        return self._lib.KestrelDrawRotatedImage(self.id, Left, Top, Width, Height, Angle)
+
+    def FitImage(self, Left, Top, Width, Height, HAlign, VAlign, Rotate):
+        return self._lib.KestrelFitImage(self.id, Left, Top, Width, Height, HAlign, VAlign, Rotate)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -1116,6 +1443,42 @@ def _declare(lib):
     lib.KestrelGetEncryptionFingerprint.restype = _c.c_void_p
     lib.KestrelEncryptWithFingerprint.argtypes = [_c.c_int32, _c.c_char_p]
     lib.KestrelEncryptWithFingerprint.restype = _c.c_int32
+    lib.KestrelAddEmbeddedFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelAddEmbeddedFile.restype = _c.c_int32
+    lib.KestrelAddFileAttachment.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddFileAttachment.restype = _c.c_int32
+    lib.KestrelEmbedFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_char_p]
+    lib.KestrelEmbedFile.restype = _c.c_int32
+    lib.KestrelAddGlobalJavaScript.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelAddGlobalJavaScript.restype = _c.c_int32
+    lib.KestrelGetGlobalJavaScript.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetGlobalJavaScript.restype = _c.c_void_p
+    lib.KestrelGlobalJavaScriptCount.argtypes = [_c.c_int32]
+    lib.KestrelGlobalJavaScriptCount.restype = _c.c_int32
+    lib.KestrelGlobalJavaScriptPackageName.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGlobalJavaScriptPackageName.restype = _c.c_void_p
+    lib.KestrelDocJavaScriptAction.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelDocJavaScriptAction.restype = _c.c_int32
+    lib.KestrelGetDocJavaScript.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetDocJavaScript.restype = _c.c_void_p
+    lib.KestrelSetOpenActionJavaScript.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetOpenActionJavaScript.restype = _c.c_int32
+    lib.KestrelGetOpenActionJavaScript.argtypes = [_c.c_int32]
+    lib.KestrelGetOpenActionJavaScript.restype = _c.c_void_p
+    lib.KestrelStoreCustomDataFromString.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_int32, _c.c_int32]
+    lib.KestrelStoreCustomDataFromString.restype = _c.c_int32
+    lib.KestrelStoreCustomDataFromFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_int32, _c.c_int32]
+    lib.KestrelStoreCustomDataFromFile.restype = _c.c_int32
+    lib.KestrelRetrieveCustomDataToString.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelRetrieveCustomDataToString.restype = _c.c_void_p
+    lib.KestrelRetrieveCustomDataToFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_int32]
+    lib.KestrelRetrieveCustomDataToFile.restype = _c.c_int32
+    lib.KestrelSetDocumentMetadata.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetDocumentMetadata.restype = _c.c_int32
+    lib.KestrelGetDocumentMetadata.argtypes = [_c.c_int32]
+    lib.KestrelGetDocumentMetadata.restype = _c.c_void_p
+    lib.KestrelGetFileMetadata.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetFileMetadata.restype = _c.c_void_p
     lib.KestrelPageCount.argtypes = [_c.c_int32]
     lib.KestrelPageCount.restype = _c.c_int32
     lib.KestrelSelectPage.argtypes = [_c.c_int32, _c.c_int32]
@@ -1132,6 +1495,48 @@ def _declare(lib):
     lib.KestrelNewPages.restype = _c.c_int32
     lib.KestrelInsertPages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
     lib.KestrelInsertPages.restype = _c.c_int32
+    lib.KestrelClonePages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelClonePages.restype = _c.c_int32
+    lib.KestrelDeletePages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDeletePages.restype = _c.c_int32
+    lib.KestrelMovePage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelMovePage.restype = _c.c_int32
+    lib.KestrelHidePage.argtypes = [_c.c_int32]
+    lib.KestrelHidePage.restype = _c.c_int32
+    lib.KestrelSetPageDimensions.argtypes = [_c.c_int32, _c.c_double, _c.c_double]
+    lib.KestrelSetPageDimensions.restype = _c.c_int32
+    lib.KestrelSetPageSize.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetPageSize.restype = _c.c_int32
+    lib.KestrelSetCropBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetCropBox.restype = _c.c_int32
+    lib.KestrelGetPageBox.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetPageBox.restype = _c.c_double
+    lib.KestrelHasPageBox.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelHasPageBox.restype = _c.c_int32
+    lib.KestrelRotatePage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelRotatePage.restype = _c.c_int32
+    lib.KestrelPageRotation.argtypes = [_c.c_int32]
+    lib.KestrelPageRotation.restype = _c.c_int32
+    lib.KestrelSetPageThumbnail.argtypes = [_c.c_int32]
+    lib.KestrelSetPageThumbnail.restype = _c.c_int32
+    lib.KestrelPageJavaScriptAction.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelPageJavaScriptAction.restype = _c.c_int32
+    lib.KestrelGetPageJavaScript.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetPageJavaScript.restype = _c.c_void_p
+    lib.KestrelSetPageActionMenu.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetPageActionMenu.restype = _c.c_int32
+    lib.KestrelSetPageTransparencyGroup.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetPageTransparencyGroup.restype = _c.c_int32
+    lib.KestrelAddPageLabels.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelAddPageLabels.restype = _c.c_int32
+    lib.KestrelGetPageLabel.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetPageLabel.restype = _c.c_void_p
+    lib.KestrelClearPageLabels.argtypes = [_c.c_int32]
+    lib.KestrelClearPageLabels.restype = _c.c_int32
+    lib.KestrelNewPostScriptXObject.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelNewPostScriptXObject.restype = _c.c_int32
+    lib.KestrelDrawPostScriptXObject.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDrawPostScriptXObject.restype = _c.c_int32
     lib.KestrelGetPageContent.argtypes = [_c.c_int32]
     lib.KestrelGetPageContent.restype = _c.c_void_p
     lib.KestrelSetPageContent.argtypes = [_c.c_int32, _c.c_char_p]
@@ -1248,6 +1653,22 @@ def _declare(lib):
     lib.KestrelDrawArc.restype = _c.c_int32
     lib.KestrelDrawEllipticArc.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_int32]
     lib.KestrelDrawEllipticArc.restype = _c.c_int32
+    lib.KestrelCapturePage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelCapturePage.restype = _c.c_int32
+    lib.KestrelCapturePageEx.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelCapturePageEx.restype = _c.c_int32
+    lib.KestrelDrawCapturedPage.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawCapturedPage.restype = _c.c_int32
+    lib.KestrelDrawRotatedCapturedPage.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawRotatedCapturedPage.restype = _c.c_int32
+    lib.KestrelMergeDocument.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelMergeDocument.restype = _c.c_int32
+    lib.KestrelCopyPageRanges.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelCopyPageRanges.restype = _c.c_int32
+    lib.KestrelExtractPages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelExtractPages.restype = _c.c_int32
+    lib.KestrelExtractPageRanges.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelExtractPageRanges.restype = _c.c_int32
     lib.KestrelNewOutline.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p, _c.c_int32, _c.c_double]
     lib.KestrelNewOutline.restype = _c.c_int32
     lib.KestrelNewStaticOutline.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
@@ -1438,4 +1859,56 @@ def _declare(lib):
     lib.KestrelApplyStyle.restype = _c.c_int32
     lib.KestrelRemoveStyle.argtypes = [_c.c_int32, _c.c_char_p]
     lib.KestrelRemoveStyle.restype = _c.c_int32
+    lib.KestrelAddImageFromFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddImageFromFile.restype = _c.c_int32
+    lib.KestrelAddImageFromFileOffset.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelAddImageFromFileOffset.restype = _c.c_int32
+    lib.KestrelAddImageFromString.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddImageFromString.restype = _c.c_int32
+    lib.KestrelGetImagePageCount.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetImagePageCount.restype = _c.c_int32
+    lib.KestrelImageCount.argtypes = [_c.c_int32]
+    lib.KestrelImageCount.restype = _c.c_int32
+    lib.KestrelGetImageID.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetImageID.restype = _c.c_int32
+    lib.KestrelSelectImage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSelectImage.restype = _c.c_int32
+    lib.KestrelSelectedImage.argtypes = [_c.c_int32]
+    lib.KestrelSelectedImage.restype = _c.c_int32
+    lib.KestrelImageWidth.argtypes = [_c.c_int32]
+    lib.KestrelImageWidth.restype = _c.c_int32
+    lib.KestrelImageHeight.argtypes = [_c.c_int32]
+    lib.KestrelImageHeight.restype = _c.c_int32
+    lib.KestrelImageType.argtypes = [_c.c_int32]
+    lib.KestrelImageType.restype = _c.c_int32
+    lib.KestrelImageHorizontalResolution.argtypes = [_c.c_int32]
+    lib.KestrelImageHorizontalResolution.restype = _c.c_int32
+    lib.KestrelImageVerticalResolution.argtypes = [_c.c_int32]
+    lib.KestrelImageVerticalResolution.restype = _c.c_int32
+    lib.KestrelImageResolutionUnits.argtypes = [_c.c_int32]
+    lib.KestrelImageResolutionUnits.restype = _c.c_int32
+    lib.KestrelImageFillColor.argtypes = [_c.c_int32]
+    lib.KestrelImageFillColor.restype = _c.c_int32
+    lib.KestrelSaveImageToFile.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSaveImageToFile.restype = _c.c_int32
+    lib.KestrelSetImageMask.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetImageMask.restype = _c.c_int32
+    lib.KestrelSetImageMaskCMYK.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetImageMaskCMYK.restype = _c.c_int32
+    lib.KestrelSetImageMaskFromImage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetImageMaskFromImage.restype = _c.c_int32
+    lib.KestrelSetImageAsMask.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetImageAsMask.restype = _c.c_int32
+    lib.KestrelReverseImage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelReverseImage.restype = _c.c_int32
+    lib.KestrelReplaceImage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelReplaceImage.restype = _c.c_int32
+    lib.KestrelDrawImage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawImage.restype = _c.c_int32
+    lib.KestrelDrawScaledImage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawScaledImage.restype = _c.c_int32
+    lib.KestrelDrawRotatedImage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelDrawRotatedImage.restype = _c.c_int32
+    lib.KestrelFitImage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelFitImage.restype = _c.c_int32
     return lib

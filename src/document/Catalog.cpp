@@ -11,12 +11,13 @@ constexpr std::string_view kStandardInfoKeys = "/Author/Title/Subject/Keywords/C
 // The keys CustomKeys(1) leaves out.
 constexpr std::string_view kListedInfoKeys =
     "/Author/Title/Subject/Keywords/Creator/Producer/CreationDate/ModDate";
-// Catalog keys the catalog-information methods leave alone. The text is
-// matched as it stands, spelling included.
+// Catalog keys the catalog-information and custom-data methods leave
+// alone, "OutputIntents" among them so that custom data cannot replace a
+// document's output intents.
 constexpr std::string_view kReservedCatalogKeys =
     "/Type/Version/Pages/PageLabels/Names/Dests/ViewerPreferences/PageLayout/PageMode/Outlines/"
     "Threads/OpenAction/AA/URI/AcroForm/Metadata/StructTreeRoot/MarkInfo/Lang/SpiderInfo/"
-    "OuputIntents/PieceInfo/OCProperties/Perms/Legal";
+    "OutputIntents/PieceInfo/OCProperties/Perms/Legal";
 
 // True when "/" + key occurs in `reserved`: a key that is the start of a
 // reserved key ("Tit") counts as reserved too.

@@ -213,6 +213,13 @@ void TPDFDocument::InstallPoolHooks() {
   pool_.OnFlaggedDestroy = [this](TPDFObject* obj) { ObjectHandles.Forget(obj); };
 }
 
+void TPDFDocument::PrepareForSave() {
+  // A state may make another one while it finishes; those are made with
+  // nothing put off.
+  for (std::size_t slot = 0; slot < states_.size(); ++slot)
+    if (states_[slot]) states_[slot]->BeforeSave();
+}
+
 void TPDFDocument::ResetDocument() {
   states_.clear();
   ObjectHandles.Clear();

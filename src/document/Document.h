@@ -31,6 +31,9 @@ class TPDFDocument;
 class TDocumentState {
  public:
   virtual ~TDocumentState() = default;
+  // Called on every state just before the document is written, so that
+  // work a subsystem put off reaches the file.
+  virtual void BeforeSave() {}
 };
 
 // The forms an indirect object is held in, for the document's encryption
@@ -138,6 +141,9 @@ class TPDFDocument {
     const std::size_t slot = StateSlot<T>();
     return slot < states_.size() ? static_cast<T*>(states_[slot].get()) : nullptr;
   }
+
+  // Lets every subsystem state finish the work it put off (BeforeSave).
+  void PrepareForSave();
 
   // ---- building
   // Empties the document: subsystem states, pool, trailer, indirect

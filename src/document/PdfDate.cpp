@@ -28,4 +28,8 @@ std::string PdfDateNow() {
   return FormatPdfDate(platform::LocalNow());
 }
 
+std::string PdfDateAt(int64_t utcSeconds) {
+  return FormatPdfDate(platform::LocalTimeAt(utcSeconds));
+}
+
 }  // namespace kestrel

@@ -224,6 +224,7 @@ void SetTrailerSize(TPDFDocument& doc, std::size_t size) {
 bool Write(TPDFDocument& doc, const Sink& sink) {
   TPDFSecurity& security = TPDFSecurity::Of(doc);
   if (!security.CanWrite()) return false;
+  doc.PrepareForSave();
   uint64_t position = 0;
   auto put = [&](std::string_view bytes) {
     position += bytes.size();

@@ -29,6 +29,11 @@ class TPDFSecurity : public TDocumentState {
   TPDFSecurityHandler& Handler();
   // 0 not encrypted, 1 supported handler, 2 unsupported.
   int Status() { return Handler().Status(); }
+  // The document's objects can be read and new ones added: it is not
+  // encrypted, or its key is known (what is added is encrypted when the
+  // document is saved). Scripts, attachments, captures and copied pages
+  // need this.
+  bool Opened() { return Status() == 0 || Handler().CanCrypt(); }
 
   // Right after a load: notes how the file's objects are stored and tries
   // the empty password.

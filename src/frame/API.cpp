@@ -4,6 +4,7 @@
 
 #include "document/Document.h"
 #include "fonts/FontList.h"
+#include "images/Image.h"
 #include "pages/PageTree.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -13,7 +14,6 @@ namespace kestrel {
 namespace {
 
 constexpr char kLibraryVersion[] = "7.12";
-constexpr char kProducer[] = "KestrelLibrary 7.12 (https://kestrel-pdf.org)";
 
 Bytes WithSeparator(Bytes path) {
   if (path.empty() || path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
@@ -33,14 +33,20 @@ TPDFDocument* TKestrel0712::FindDocument(int32_t id) const {
   return nullptr;
 }
 
-int32_t TKestrel0712::AddNewDocument() {
+std::unique_ptr<TPDFDocument> TKestrel0712::MakeNewDocument() {
   auto doc = std::make_unique<TPDFDocument>();
-  if (doc->Id == 0 || !doc->InitNewDocument()) return 0;
-  doc->SetInfo("Producer", kProducer);
-  doc->SetInfo("Creator", kProducer);
+  if (doc->Id == 0 || !doc->InitNewDocument()) return nullptr;
+  doc->SetInfo("Producer", kDefaultProducer);
+  doc->SetInfo("Creator", kDefaultProducer);
   const Bytes now = doc->NowAsPdfDate();
   doc->SetInfo("CreationDate", now);
   doc->SetInfo("ModDate", now);
+  return doc;
+}
+
+int32_t TKestrel0712::AddNewDocument() {
+  auto doc = MakeNewDocument();
+  if (!doc) return 0;
   const int32_t id = doc->Id;
   DocumentList.push_back(std::move(doc));
   SelectDocument(id);
@@ -65,6 +71,9 @@ int32_t TKestrel0712::SelectDocument(int32_t DocumentID) {
   CurrentDocument = doc;
   // The selected font of a document is its first one again.
   if (TPDFFontList* fonts = doc->FindState<TPDFFontList>()) fonts->SelectFirst();
+  // Selections inside a document are not remembered across documents: its
+  // first image becomes the selected one.
+  if (TPDFImageList* images = doc->FindState<TPDFImageList>()) images->SelectFirst();
   return 1;
 }
 

@@ -39,6 +39,9 @@ inline constexpr int32_t kDirectAccessId = 501;
 inline constexpr int32_t kNoOutput = 999;
 }  // namespace errors
 
+// The "Producer" and "Creator" the library writes into new documents.
+inline constexpr char kDefaultProducer[] = "KestrelLibrary 7.12 (https://kestrel-pdf.org)";
+
 class TKestrel0712 {
  public:
   TKestrel0712();
@@ -71,8 +74,11 @@ class TKestrel0712 {
   // Loads `source` into a new document that becomes the selected one; 0
   // (and no document) when it cannot be read.
   int32_t LoadDocument(Bytes source);
-  // Makes a new document, fills it as a new document and appends it; the
-  // new document's identifier, or 0 (nothing is appended then).
+  // A new document filled as a new document, with the producer, creator
+  // and dates the library writes; nothing when it cannot be made.
+  std::unique_ptr<TPDFDocument> MakeNewDocument();
+  // MakeNewDocument, appended and selected; the new document's identifier,
+  // or 0 (nothing is appended then).
   int32_t AddNewDocument();
 };
 

@@ -338,6 +338,114 @@ KESTREL_API int32_t KESTREL_CALL KestrelEncryptWithFingerprint(int32_t InstanceI
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelAddEmbeddedFile(int32_t InstanceID, const char* FileName, const char* MIMEType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddEmbeddedFile(in.StringArg(FileName), in.StringArg(MIMEType));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddFileAttachment(int32_t InstanceID, const char* Title, int32_t EmbeddedFileID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddFileAttachment(in.StringArg(Title), EmbeddedFileID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelEmbedFile(int32_t InstanceID, const char* Title, const char* FileName, const char* MIMEType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->EmbedFile(in.StringArg(Title), in.StringArg(FileName), in.StringArg(MIMEType));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddGlobalJavaScript(int32_t InstanceID, const char* PackageName, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddGlobalJavaScript(in.StringArg(PackageName), in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetGlobalJavaScript(int32_t InstanceID, const char* PackageName) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetGlobalJavaScript(in.StringArg(PackageName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGlobalJavaScriptCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GlobalJavaScriptCount();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGlobalJavaScriptPackageName(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GlobalJavaScriptPackageName(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDocJavaScriptAction(int32_t InstanceID, const char* TriggerEvent, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DocJavaScriptAction(in.StringArg(TriggerEvent), in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetDocJavaScript(int32_t InstanceID, const char* TriggerEvent) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetDocJavaScript(in.StringArg(TriggerEvent));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOpenActionJavaScript(int32_t InstanceID, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOpenActionJavaScript(in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetOpenActionJavaScript(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOpenActionJavaScript();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelStoreCustomDataFromString(int32_t InstanceID, const char* Key, const char* NewValue, int32_t StorageType, int32_t Location) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->StoreCustomDataFromString(in.StringArg(Key), in.StringArg(NewValue), StorageType, Location);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelStoreCustomDataFromFile(int32_t InstanceID, const char* Key, const char* FileName, int32_t StorageType, int32_t Location) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->StoreCustomDataFromFile(in.StringArg(Key), in.StringArg(FileName), StorageType, Location);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelRetrieveCustomDataToString(int32_t InstanceID, const char* Key, int32_t Location) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RetrieveCustomDataToString(in.StringArg(Key), Location);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRetrieveCustomDataToFile(int32_t InstanceID, const char* Key, const char* FileName, int32_t Location) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RetrieveCustomDataToFile(in.StringArg(Key), in.StringArg(FileName), Location);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetDocumentMetadata(int32_t InstanceID, const char* XMP) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetDocumentMetadata(in.StringArg(XMP));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetDocumentMetadata(int32_t InstanceID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetDocumentMetadata();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFileMetadata(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFileMetadata(in.StringArg(FileName));
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelPageCount(int32_t InstanceID) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->PageCount();
@@ -383,6 +491,132 @@ KESTREL_API int32_t KESTREL_CALL KestrelNewPages(int32_t InstanceID, int32_t Pag
 KESTREL_API int32_t KESTREL_CALL KestrelInsertPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->InsertPages(StartPage, PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelClonePages(int32_t InstanceID, int32_t StartPage, int32_t EndPage, int32_t RepeatCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ClonePages(StartPage, EndPage, RepeatCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDeletePages(int32_t InstanceID, int32_t StartPage, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DeletePages(StartPage, PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMovePage(int32_t InstanceID, int32_t NewLocation) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MovePage(NewLocation);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelHidePage(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->HidePage();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageDimensions(int32_t InstanceID, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageDimensions(Width, Height);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageSize(int32_t InstanceID, const char* PaperName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageSize(in.StringArg(PaperName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetCropBox(int32_t InstanceID, double Left, double Top, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetCropBox(Left, Top, Width, Height);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetPageBox(int32_t InstanceID, int32_t BoxType, int32_t Dimension) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageBox(BoxType, Dimension);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelHasPageBox(int32_t InstanceID, int32_t BoxType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->HasPageBox(BoxType);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRotatePage(int32_t InstanceID, int32_t Angle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RotatePage(Angle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelPageRotation(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageRotation();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageThumbnail(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageThumbnail();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelPageJavaScriptAction(int32_t InstanceID, const char* ActionType, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->PageJavaScriptAction(in.StringArg(ActionType), in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetPageJavaScript(int32_t InstanceID, const char* ActionType) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageJavaScript(in.StringArg(ActionType));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageActionMenu(int32_t InstanceID, const char* MenuItem) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageActionMenu(in.StringArg(MenuItem));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPageTransparencyGroup(int32_t InstanceID, int32_t ColorSpace, int32_t Isolated, int32_t Knockout) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPageTransparencyGroup(ColorSpace, Isolated, Knockout);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddPageLabels(int32_t InstanceID, int32_t Start, int32_t Style, int32_t StartNumber, const char* Prefix) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddPageLabels(Start, Style, StartNumber, in.StringArg(Prefix));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetPageLabel(int32_t InstanceID, int32_t PageNumber) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageLabel(PageNumber);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelClearPageLabels(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ClearPageLabels();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewPostScriptXObject(int32_t InstanceID, const char* PostScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewPostScriptXObject(in.StringArg(PostScript));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawPostScriptXObject(int32_t InstanceID, int32_t XObjectID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawPostScriptXObject(XObjectID);
   });
 }
 
@@ -731,6 +965,54 @@ KESTREL_API int32_t KESTREL_CALL KestrelDrawArc(int32_t InstanceID, double X, do
 KESTREL_API int32_t KESTREL_CALL KestrelDrawEllipticArc(int32_t InstanceID, double X, double Y, double Width, double Height, double StartAngle, double EndAngle, int32_t Pie, int32_t DrawOptions) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->DrawEllipticArc(X, Y, Width, Height, StartAngle, EndAngle, Pie, DrawOptions);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCapturePage(int32_t InstanceID, int32_t PageNumber) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CapturePage(PageNumber);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCapturePageEx(int32_t InstanceID, int32_t PageNumber, int32_t BoxMode) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CapturePageEx(PageNumber, BoxMode);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawCapturedPage(int32_t InstanceID, int32_t CaptureID, double Left, double Top, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawCapturedPage(CaptureID, Left, Top, Width, Height);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedCapturedPage(int32_t InstanceID, int32_t CaptureID, double Left, double Top, double Width, double Height, double Angle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawRotatedCapturedPage(CaptureID, Left, Top, Width, Height, Angle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelMergeDocument(int32_t InstanceID, int32_t DocumentID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->MergeDocument(DocumentID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCopyPageRanges(int32_t InstanceID, int32_t DocumentID, const char* RangeList) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CopyPageRanges(DocumentID, in.StringArg(RangeList));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelExtractPages(int32_t InstanceID, int32_t StartPage, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ExtractPages(StartPage, PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelExtractPageRanges(int32_t InstanceID, const char* RangeList) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ExtractPageRanges(in.StringArg(RangeList));
   });
 }
 
@@ -1301,6 +1583,162 @@ KESTREL_API int32_t KESTREL_CALL KestrelApplyStyle(int32_t InstanceID, const cha
 KESTREL_API int32_t KESTREL_CALL KestrelRemoveStyle(int32_t InstanceID, const char* StyleName) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->RemoveStyle(in.StringArg(StyleName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFile(int32_t InstanceID, const char* FileName, int32_t ImageIndex) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddImageFromFile(in.StringArg(FileName), ImageIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFileOffset(int32_t InstanceID, const char* FileName, int32_t Offset, int32_t DataLength, int32_t ImageIndex) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddImageFromFileOffset(in.StringArg(FileName), Offset, DataLength, ImageIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromString(int32_t InstanceID, const char* Source, int32_t ImageIndex) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddImageFromString(in.StringArg(Source), ImageIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetImagePageCount(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetImagePageCount(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageCount();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetImageID(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetImageID(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectImage(int32_t InstanceID, int32_t ImageID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectImage(ImageID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSelectedImage(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SelectedImage();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageWidth(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageWidth();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageHeight(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageHeight();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageType(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageType();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageHorizontalResolution(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageHorizontalResolution();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageVerticalResolution(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageVerticalResolution();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageResolutionUnits(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageResolutionUnits();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelImageFillColor(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ImageFillColor();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSaveImageToFile(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SaveImageToFile(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageMask(int32_t InstanceID, double FromRed, double FromGreen, double FromBlue, double ToRed, double ToGreen, double ToBlue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetImageMask(FromRed, FromGreen, FromBlue, ToRed, ToGreen, ToBlue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageMaskCMYK(int32_t InstanceID, double FromCyan, double FromMagenta, double FromYellow, double FromBlack, double ToCyan, double ToMagenta, double ToYellow, double ToBlack) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetImageMaskCMYK(FromCyan, FromMagenta, FromYellow, FromBlack, ToCyan, ToMagenta, ToYellow, ToBlack);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageMaskFromImage(int32_t InstanceID, int32_t ImageID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetImageMaskFromImage(ImageID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageAsMask(int32_t InstanceID, int32_t MaskType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetImageAsMask(MaskType);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelReverseImage(int32_t InstanceID, int32_t Reset) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ReverseImage(Reset);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelReplaceImage(int32_t InstanceID, int32_t OldImageID, int32_t NewImageID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ReplaceImage(OldImageID, NewImageID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawImage(int32_t InstanceID, double Left, double Top, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawImage(Left, Top, Width, Height);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawScaledImage(int32_t InstanceID, double Left, double Top, double Scale) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawScaledImage(Left, Top, Scale);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedImage(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawRotatedImage(Left, Top, Width, Height, Angle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFitImage(int32_t InstanceID, double Left, double Top, double Width, double Height, int32_t HAlign, int32_t VAlign, int32_t Rotate) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FitImage(Left, Top, Width, Height, HAlign, VAlign, Rotate);
   });
 }
 

@@ -11,6 +11,7 @@
 #include "images/TIFF.h"
 #include "objects/Flate.h"
 #include "objects/Structure.h"
+#include "pages/Painter.h"
 
 namespace kestrel {
 
@@ -57,6 +58,11 @@ std::optional<DecodedImage> ReadImageFile(std::string_view data, int32_t imageIn
     default:
       return std::nullopt;
   }
+}
+
+std::optional<DecodedImage> TakeImageFile(Bytes data, int32_t imageIndex) {
+  if (DetectImageFormat(data) == ImageFileFormat::Jpeg) return TakeJpeg(std::move(data));
+  return ReadImageFile(data, imageIndex);
 }
 
 int32_t CountImages(std::string_view data) {
@@ -181,8 +187,7 @@ TPDFStream* NewStripForm(TPDFStructure& pool, DecodedImage& image,
                          const std::function<Bytes()>& newResourceName) {
   if (!pool.AssignNumber || !newResourceName) return nullptr;
   TPDFDictionary* xobjects = pool.NewDictionary();
-  Bytes content;
-  const int precision = pool.Precision();
+  TPDFContentWriter content(pool.Precision());
   const double height = image.Height;
   int64_t rowsSoFar = 0;
   for (CCITTStrip& strip : image.Strips) {
@@ -197,13 +202,10 @@ TPDFStream* NewStripForm(TPDFStructure& pool, DecodedImage& image,
     }
     const Bytes name = newResourceName();
     xobjects->SetValueByName(name, pool.NewReference(number, generation));
-    content += "q 1 0 0 ";
-    AppendNumber(content, rows / height, precision);
-    content += " 0 ";
-    AppendNumber(content, 1.0 - static_cast<double>(rowsSoFar) / height, precision);
-    content += " cm /";
-    content += name;
-    content += " Do Q\n";
+    // One line a strip: "q 1 0 0 h 0 y cm /name Do Q".
+    content.Raw("q ").Number(1).Number(0).Number(0).Number(rows / height).Number(0);
+    content.Number(1.0 - static_cast<double>(rowsSoFar) / height).Raw("cm ").Name(name);
+    content.Line("Do Q");
   }
   TPDFStream* form = pool.NewStream({});
   TPDFDictionary* dict = form->Dictionary();
@@ -212,7 +214,7 @@ TPDFStream* NewStripForm(TPDFStructure& pool, DecodedImage& image,
   TPDFDictionary* resources = pool.NewDictionary();
   resources->SetValueByName("XObject", xobjects);
   dict->SetValueByName("Resources", resources);
-  form->SetData(content, true);
+  form->SetData(content.Text(), true);
   return form;
 }
 

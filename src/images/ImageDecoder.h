@@ -109,6 +109,10 @@ struct DecodedImage {
 // cannot use.
 std::optional<DecodedImage> ReadImageFile(std::string_view data, int32_t imageIndex);
 
+// The same for a file handed over: a JPEG file becomes the image's data
+// without a copy (the pass-through costs no more than reading the file).
+std::optional<DecodedImage> TakeImageFile(Bytes data, int32_t imageIndex);
+
 // How many images the file holds: a TIFF's page count; 1 for a JPEG whose
 // frame header gives a size, a BMP that loads, a PNG with a size and any
 // GIF; 0 for metafiles and anything unrecognized.

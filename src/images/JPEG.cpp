@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "images/TIFF.h"
 
@@ -66,28 +67,42 @@ std::optional<JpegHeader> ReadJpegHeader(std::string_view d) {
   return std::nullopt;
 }
 
-std::optional<DecodedImage> ReadJpeg(std::string_view d) {
-  const std::optional<JpegHeader> header = ReadJpegHeader(d);
-  if (!header) return std::nullopt;
+namespace {
+
+DecodedImage JpegImage(const JpegHeader& header, Bytes file) {
   DecodedImage image;
   image.Kind = ImageKind::Jpeg;
   image.Encoding = ImageEncoding::DCT;
-  image.Width = header->Width;
-  image.Height = header->Height;
+  image.Width = header.Width;
+  image.Height = header.Height;
   image.BitsPerComponent = 8;
-  if (header->Components == 1) {
+  if (header.Components == 1) {
     image.ColorSpace = ImageColorSpace::Gray;
-  } else if (header->Components == 4) {
+  } else if (header.Components == 4) {
     image.ColorSpace = ImageColorSpace::CMYK;
     image.Decode = {1, 0, 1, 0, 1, 0, 1, 0};
   } else {
     image.ColorSpace = ImageColorSpace::RGB;
   }
-  image.HorizontalResolution = header->HorizontalResolution;
-  image.VerticalResolution = header->VerticalResolution;
-  image.ResolutionUnits = header->ResolutionUnits;
-  image.Data.assign(d);
+  image.HorizontalResolution = header.HorizontalResolution;
+  image.VerticalResolution = header.VerticalResolution;
+  image.ResolutionUnits = header.ResolutionUnits;
+  image.Data = std::move(file);
   return image;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> ReadJpeg(std::string_view d) {
+  const std::optional<JpegHeader> header = ReadJpegHeader(d);
+  if (!header) return std::nullopt;
+  return JpegImage(*header, Bytes(d));
+}
+
+std::optional<DecodedImage> TakeJpeg(Bytes file) {
+  const std::optional<JpegHeader> header = ReadJpegHeader(file);
+  if (!header) return std::nullopt;
+  return JpegImage(*header, std::move(file));
 }
 
 }  // namespace kestrel

@@ -31,5 +31,8 @@ std::optional<JpegHeader> ReadJpegHeader(std::string_view data);
 // four CMYK (with the inverting "Decode" Adobe's files call for), any other
 // count RGB.
 std::optional<DecodedImage> ReadJpeg(std::string_view data);
+// The same for a file handed over: its bytes become the image's data
+// without a copy.
+std::optional<DecodedImage> TakeJpeg(Bytes file);
 
 }  // namespace kestrel

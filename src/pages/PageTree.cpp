@@ -38,28 +38,14 @@ TPDFArray* ValueAsArray(TPDFDictionary* dict, std::string_view key) {
   return v ? v->AsArray() : nullptr;
 }
 
-// True when item `index` of the "Kids" of `node` is a reference to object
-// `number` `generation`. An index taken earlier may lie past the end of an
-// array that has shrunk since: that is false, never a read past the end.
-bool KidIs(TPDFDictionary* node, int index, int32_t number, int32_t generation) {
-  TPDFArray* kids = node ? ValueAsArray(node, "Kids") : nullptr;
-  TPDFObject* item = kids ? kids->Item(index) : nullptr;
-  const TPDFIndRef* ref = item ? item->AsIndRef() : nullptr;
-  return ref && ref->Number == number && ref->Generation == generation;
-}
-
-// The "Count" of a "Pages" node: 0 when it is not a number or negative.
-int64_t NodeCount(const TPDFDictionary* node) {
-  const int32_t count = node->GetInteger("Count", 0);
-  return count < 0 ? 0 : count;
-}
-
 }  // namespace
 
-TPDFPageTree::TPDFPageTree(TPDFDocument& document) : document_(&document) { Build(); }
+TPDFPageTree::TPDFPageTree(TPDFDocument& document) : document_(&document), index_(document) {
+  Build();
+}
 
 void TPDFPageTree::Build() {
-  cache_.clear();
+  index_.Clear();
   leaves_ = {};
   selected_ = 0;
   selectedPage_ = {};
@@ -78,11 +64,11 @@ void TPDFPageTree::Build() {
   current_ = 0;
   editable_ = false;
   layersTaken_ = false;
-  if (TPDFDictionary* page = FindPage(1)) {
-    const CachedPage& entry = cache_[1];
+  TPagePlace place;
+  if (TPDFDictionary* page = Locate(1, place) ? Resolve(place.Page) : nullptr) {
     selected_ = 1;
-    selectedPage_ = entry.Page;
-    selectedParent_ = entry.Parent;
+    selectedPage_ = place.Page;
+    selectedParent_ = place.Holder().Node;
     if (OnPageSelected) OnPageSelected(page);
   }
 }
@@ -99,7 +85,7 @@ void TPDFPageTree::Build() {
 int32_t TPDFPageTree::PageCount() {
   TPDFDictionary* root = document_->PagesRoot();
   if (!root) return 0;
-  const int64_t claimed = NodeCount(root);
+  const int64_t claimed = PageNodeCount(root);
   const std::size_t objects = document_->IndirectObjects().size();
   if (claimed <= static_cast<int64_t>(objects)) return static_cast<int32_t>(claimed);
   if (!leaves_.Valid || leaves_.Root != root || leaves_.Claimed != claimed ||
@@ -111,112 +97,40 @@ int32_t TPDFPageTree::PageCount() {
   return leaves_.Counted;
 }
 
-TPDFDictionary* TPDFPageTree::Resolve(const NodeRef& ref) {
-  if (ref.Number == 0) return document_->PagesRoot();
-  TPDFObject* obj = document_->ResolveIndirect(ref.Number, ref.Generation);
-  return obj ? obj->AsDictionary() : nullptr;
+void TPDFPageTree::SettleRootCount() {
+  TPDFDictionary* root = document_->PagesRoot();
+  const int32_t pages = PageCount();
+  if (!root || PageNodeCount(root) == pages) return;
+  root->SetValueByName("Count", document_->Pool().NewNumber(pages));
+  index_.Clear();
 }
 
-// A walk from the root down to the page. At each level the "Kids" array is
-// scanned once and at most one node is entered, so the work is bounded by
-// the depth limit times the array lengths whatever the counts claim. Every
-// page passed on the way is cached: a later lookup of its number would take
-// exactly the same path.
-bool TPDFPageTree::Lookup(int32_t number, CachedPage& found) {
-  // Pages are mostly visited in order. When the page before this one was
-  // found, and a walk from the root would enter the same node for this
-  // number too, the scan goes on right behind it instead of starting over.
-  auto previous = cache_.find(number - 1);
-  if (previous != cache_.end() && number <= previous->second.Bound) {
-    const CachedPage& before = previous->second;
-    TPDFDictionary* node = Resolve(before.Parent);
-    if (KidIs(node, before.Index, before.Page.Number, before.Page.Generation)) {
-      WalkState state;
-      state.Node = node;
-      state.Ref = before.Parent;
-      state.Start = before.Index + 1;
-      state.Depth = before.Depth;
-      state.Running = number - 1;
-      state.Bound = before.Bound;
-      return Walk(number, state, found);
-    }
-  }
-  WalkState state;
-  state.Node = document_->PagesRoot();
-  if (!state.Node) return false;
-  state.Bound = NodeCount(state.Node);
-  return Walk(number, state, found);
-}
+TPDFDictionary* TPDFPageTree::Resolve(const NodeRef& ref) { return index_.Resolve(ref); }
 
-bool TPDFPageTree::Walk(int32_t number, WalkState state, CachedPage& found) {
-  for (; state.Depth <= limits::kMaxPageTreeDepth; ++state.Depth) {
-    TPDFArray* kids = ValueAsArray(state.Node, "Kids");
-    if (!kids) return false;
-    TPDFDictionary* next = nullptr;
-    NodeRef nextRef;
-    for (int i = state.Start; i < kids->Count() && !next; ++i) {
-      const TPDFIndRef* ref = kids->Item(i)->AsIndRef();
-      if (!ref) continue;
-      const NodeRef kidRef{ref->Number, ref->Generation};
-      LastKidNumber = kidRef.Number;
-      LastKidGeneration = kidRef.Generation;
-      TPDFObject* target = document_->ResolveIndirect(kidRef.Number, kidRef.Generation);
-      TPDFDictionary* kid = target ? target->AsDictionary() : nullptr;
-      if (!kid) continue;
-      const Bytes type = kid->TypeName();
-      if (type == "Pages") {
-        const int64_t count = NodeCount(kid);
-        if (state.Running + count < number) {
-          state.Running += count;
-        } else {
-          next = kid;
-          nextRef = kidRef;
-          state.Bound = std::min(state.Bound, state.Running + count);
-        }
-      } else if (type == "Page") {
-        ++state.Running;
-        const CachedPage entry{kidRef, state.Ref, i, state.Depth, state.Bound};
-        cache_.insert_or_assign(static_cast<int32_t>(state.Running), entry);
-        if (state.Running == number) {
-          found = entry;
-          return true;
-        }
-      }
-    }
-    if (!next) return false;
-    state.Node = next;
-    state.Ref = nextRef;
-    state.Start = 0;
-  }
-  return false;
+bool TPDFPageTree::Locate(int32_t number, TPagePlace& place) {
+  if (number <= 0 || number > PageCount()) return false;
+  const bool found = index_.Locate(number, place);
+  LastKidNumber = index_.LastKidNumber;
+  LastKidGeneration = index_.LastKidGeneration;
+  return found;
 }
 
 TPDFDictionary* TPDFPageTree::FindPage(int32_t number) {
-  if (number <= 0 || number > PageCount()) return nullptr;
-  auto it = cache_.find(number);
-  if (it != cache_.end()) {
-    // Taken from the cache while the page is still where it was found: the
-    // tree may have been changed through its objects since.
-    const CachedPage& cached = it->second;
-    if (KidIs(Resolve(cached.Parent), cached.Index, cached.Page.Number, cached.Page.Generation))
-      if (TPDFDictionary* page = Resolve(cached.Page)) return page;
-    cache_.erase(it);
-  }
-  CachedPage found;
-  if (!Lookup(number, found)) return nullptr;
-  return Resolve(found.Page);
+  TPagePlace place;
+  return Locate(number, place) ? Resolve(place.Page) : nullptr;
 }
 
 int32_t TPDFPageTree::SelectPage(int32_t number) {
   widthValid_ = heightValid_ = false;
   if (OnMakeObjectReady) OnMakeObjectReady(LastKidNumber, LastKidGeneration);
   const int32_t target = (number < 1 || number > PageCount()) ? selected_ : number;
-  if (TPDFDictionary* page = FindPage(target)) {
+  TPagePlace place;
+  TPDFDictionary* page = Locate(target, place) ? Resolve(place.Page) : nullptr;
+  if (page) {
     StoreUnsavedDrawing();
-    const CachedPage& entry = cache_[target];
     selected_ = target;
-    selectedPage_ = entry.Page;
-    selectedParent_ = entry.Parent;
+    selectedPage_ = place.Page;
+    selectedParent_ = place.Holder().Node;
     // Hook for the annotation list, which the tree does not keep yet: it is
     // to be loaded here from the page's "Annots" array (emptied when that
     // is not an array), before the layers.
@@ -381,44 +295,36 @@ TPDFDictionary* TPDFPageTree::NewPageDictionary(TPDFDictionary* parent, double w
 
 int32_t TPDFPageTree::AddPages(int32_t position, int32_t count) {
   TPDFDictionary* root = document_->PagesRoot();
+  if (!root || count < 1) return 0;
+  SettleRootCount();
   const int32_t pages = PageCount();
-  if (!root || count < 1 || position < 1 || position > pages + 1) return 0;
+  if (position < 1 || position > pages + 1) return 0;
   const double width = selected_ ? PageWidth() : DefaultWidth;
   const double height = selected_ ? PageHeight() : DefaultHeight;
 
-  TPDFDictionary* node = root;
-  TPDFArray* kids = nullptr;
+  // The path to the receiving node: the root for the first and the last
+  // place, otherwise the node holding page position-1.
+  std::vector<TPagePlace::Step> path{{index_.RootRef(), 0}};
   int insertAt = 0;
   if (position == 1 || position == pages + 1) {
-    kids = ValueAsArray(root, "Kids");
-    if (!kids) {
-      kids = document_->Pool().NewEmptyArray();
-      root->SetValueByName("Kids", kids);
-    }
-    insertAt = position == 1 ? 0 : kids->Count();
+    TPDFObject* kids = root->GetValue("Kids", true);
+    insertAt = position == 1 || !kids || !kids->AsArray() ? 0 : kids->AsArray()->Count();
   } else {
-    CachedPage before;
-    if (!Lookup(position - 1, before)) return 0;
-    node = Resolve(before.Parent);
-    kids = node ? ValueAsArray(node, "Kids") : nullptr;
-    if (!kids) return 0;
-    insertAt = before.Index + 1;
+    TPagePlace before;
+    if (!Locate(position - 1, before)) return 0;
+    path = before.Path;
+    insertAt = before.Holder().Index + 1;
   }
+  TPDFDictionary* node = Resolve(path.back().Node);
+  std::vector<TPDFIndRef*> refs;
+  refs.reserve(static_cast<std::size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     TPDFIndRef* ref = document_->MakeReference(NewPageDictionary(node, width, height));
-    if (!ref) return 0;
-    kids->Insert(insertAt + i, ref);
+    if (!ref) break;
+    refs.push_back(ref);
   }
-  // The receiving node and every node above it count the new pages.
-  TPDFDictionary* counted = node;
-  for (int depth = 0; counted && depth <= limits::kMaxPageTreeDepth; ++depth) {
-    counted->SetValueByName(
-        "Count", document_->Pool().NewNumber(static_cast<double>(NodeCount(counted)) + count));
-    if (counted == root) break;
-    TPDFObject* parent = counted->GetValue("Parent", true);
-    counted = parent ? parent->AsDictionary() : nullptr;
-  }
-  ClearPageCache();
+  if (refs.empty() || !index_.Insert(path, insertAt, refs)) return 0;
+  index_.Rebalance(path);
   SelectPage(position);
   return PageCount();
 }

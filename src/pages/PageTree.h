@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "document/Document.h"
 #include "objects/Structure.h"
+#include "pages/PageIndex.h"
 
 namespace kestrel {
 
@@ -39,11 +39,20 @@ class TPDFPageTree : public TDocumentState {
   // above the number of indirect objects of the document (more pages than
   // the tree could hold) gives the number of pages the tree really holds.
   int32_t PageCount();
+  // When the root's "Count" cannot be true (PageCount counted the pages
+  // instead), writes the counted number in its place, so that the counts
+  // the library keeps while it changes the tree stay meaningful.
+  void SettleRootCount();
   // Page `number` (1-based) found through "Kids" and "Count", or nothing.
   // Only indirect references to dictionaries typed "Pages" or "Page" take
   // part; a node whose "Count" covers the page but that does not hold it
   // ends the search with nothing.
   TPDFDictionary* FindPage(int32_t number);
+  // As FindPage, with the path of nodes that leads to the page.
+  bool Locate(int32_t number, TPagePlace& place);
+  // The page tree's index, through which the library's own changes of the
+  // tree's shape go (see PageIndex.h).
+  TPDFPageIndex& Index() { return index_; }
   // Selects page `number` (a number out of range selects the selected page
   // again). 1 when that page is now selected, otherwise 0 and the previous
   // selection stays. Drawing the painter holds back in page update mode is
@@ -60,12 +69,17 @@ class TPDFPageTree : public TDocumentState {
   TPDFDictionary* SelectedPageDictionary();
   // The "Pages" node that held the selected page.
   TPDFDictionary* SelectedParent();
+  // Names the node that now holds the selected page (after it moved).
+  void SetSelectedParent(const TPageNodeRef& parent) { selectedParent_ = parent; }
 
   // Size of the selected page in points, from its "MediaBox" (inherited
   // through "Parent"). When no "MediaBox" exists, the default size is used
   // and written on the page.
   double PageWidth();
   double PageHeight();
+  // Measures the selected page again at the next PageWidth or PageHeight
+  // (after its boxes changed).
+  void ForgetPageSize() { widthValid_ = heightValid_ = false; }
   double DefaultWidth = 612;
   double DefaultHeight = 792;
 
@@ -87,9 +101,10 @@ class TPDFPageTree : public TDocumentState {
   // return and a line feed.
   Bytes ResourceNameList();
 
-  // Forgets the page lookups made so far (after the tree changed shape).
+  // Forgets the page lookups made so far (after the tree changed shape by
+  // other means than the index).
   void ClearPageCache() {
-    cache_.clear();
+    index_.Clear();
     leaves_ = {};
   }
 
@@ -205,38 +220,12 @@ class TPDFPageTree : public TDocumentState {
   std::function<void(TPDFDictionary*)> OnPageSelected;
 
  private:
-  // A page or node named by its indirect object numbers; number 0 stands
-  // for the root node (which may be a direct object).
-  struct NodeRef {
-    int32_t Number = 0;
-    int32_t Generation = 0;
-  };
-  // Where a lookup found a page: the page, the node whose "Kids" held it
-  // and its index there, how deep that node lies, and the highest page
-  // number for which a walk from the root descends into that node.
-  struct CachedPage {
-    NodeRef Page;
-    NodeRef Parent;
-    int Index = 0;
-    int Depth = 0;
-    int64_t Bound = 0;
-  };
-  // A walk in progress: scanning the "Kids" of `Node` from `Start`, with
-  // `Running` pages passed so far.
-  struct WalkState {
-    TPDFDictionary* Node = nullptr;
-    NodeRef Ref;
-    int Start = 0;
-    int Depth = 0;
-    int64_t Running = 0;
-    int64_t Bound = 0;
-  };
+  using NodeRef = TPageNodeRef;
 
   TPDFDictionary* Resolve(const NodeRef& ref);
   // A new page dictionary in the library's form, with an empty content
   // stream, made indirect.
   TPDFDictionary* NewPageDictionary(TPDFDictionary* parent, double width, double height);
-  bool Lookup(int32_t number, CachedPage& found);
   // Calls `fn` for the first `total` pages in tree order, in one walk.
   void VisitLeaves(int32_t total, const std::function<void(TPDFDictionary*, int32_t)>& fn);
   // Builds the layer list of `page` (steps of SelectPage) and loads the
@@ -254,14 +243,13 @@ class TPDFPageTree : public TDocumentState {
   void LoadCurrentLayer();
   // The streams of the selected page's layers that another page uses too.
   std::unordered_set<int32_t> StreamsUsedByOtherPages();
-  bool Walk(int32_t number, WalkState state, CachedPage& found);
   void MeasureSelectedPage();
 
   TPDFDocument* document_;
   int32_t selected_ = 0;
   NodeRef selectedPage_;
   NodeRef selectedParent_;
-  std::unordered_map<int32_t, CachedPage> cache_;
+  TPDFPageIndex index_;
   // The pages counted when the root's "Count" could not be true, with what
   // the count was made for.
   struct LeafCount {

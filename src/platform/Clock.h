@@ -22,6 +22,11 @@ struct LocalDateTime {
 // The current local time.
 LocalDateTime LocalNow();
 
+// The local time at a moment given in seconds since 1 January 1970 UTC,
+// with the offset from UTC in force at that moment (so a summer date gets
+// the summer offset whatever the season is now).
+LocalDateTime LocalTimeAt(int64_t utcSeconds);
+
 // The current local time as a day count since 30 December 1899 00:00, with
 // the time of day as the fraction (the usual serial date form).
 double LocalSerialDateNow();

@@ -9,12 +9,8 @@ namespace {
 // Days between 30 December 1899 and 1 January 1970.
 constexpr double kSerialDateOfUnixEpoch = 25569.0;
 
-}  // namespace
-
-LocalDateTime LocalNow() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const time_t seconds = now.tv_sec;
+// The broken-down local time of a moment, with the offset in force then.
+LocalDateTime Local(time_t seconds, int millisecond) {
   struct tm local {};
   LocalDateTime out;
   if (!::localtime_r(&seconds, &local)) return out;
@@ -24,9 +20,21 @@ LocalDateTime LocalNow() {
   out.Hour = local.tm_hour;
   out.Minute = local.tm_min;
   out.Second = local.tm_sec;
-  out.Millisecond = static_cast<int>(now.tv_nsec / 1000000);
+  out.Millisecond = millisecond;
   out.OffsetMinutes = static_cast<int32_t>(local.tm_gmtoff / 60);
   return out;
+}
+
+}  // namespace
+
+LocalDateTime LocalNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Local(now.tv_sec, static_cast<int>(now.tv_nsec / 1000000));
+}
+
+LocalDateTime LocalTimeAt(int64_t utcSeconds) {
+  return Local(static_cast<time_t>(utcSeconds), 0);
 }
 
 double LocalSerialDateNow() {

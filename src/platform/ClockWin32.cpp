@@ -3,6 +3,8 @@
 // time and its offset belong to the same moment.
 #include "platform/Win32.h"
 
+#include <cstdint>
+
 #include "platform/Clock.h"
 
 namespace kestrel::platform {
@@ -19,8 +21,7 @@ int64_t Ticks(const FILETIME& t) {
   return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
 }
 
-// Now in UTC ticks, and the local offset in effect now in whole minutes;
-// the offset is 0 when the system cannot convert.
+// A moment in UTC ticks, its local form and the local offset in force then.
 struct Moment {
   int64_t UtcTicks = 0;
   int32_t OffsetMinutes = 0;
@@ -28,11 +29,15 @@ struct Moment {
   bool HaveLocal = false;
 };
 
-Moment Now() {
+// The moment `utcTicks` with its local form and the local offset in force
+// at that moment in whole minutes; the offset is 0 when the system cannot
+// convert.
+Moment At(int64_t utcTicks) {
   Moment m;
+  m.UtcTicks = utcTicks;
   FILETIME utc{};
-  ::GetSystemTimeAsFileTime(&utc);
-  m.UtcTicks = Ticks(utc);
+  utc.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(utcTicks));
+  utc.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(utcTicks) >> 32);
   SYSTEMTIME utcParts{};
   FILETIME local{};
   if (::FileTimeToSystemTime(&utc, &utcParts) &&
@@ -48,10 +53,13 @@ Moment Now() {
   return m;
 }
 
-}  // namespace
+Moment Now() {
+  FILETIME utc{};
+  ::GetSystemTimeAsFileTime(&utc);
+  return At(Ticks(utc));
+}
 
-LocalDateTime LocalNow() {
-  const Moment m = Now();
+LocalDateTime Broken(const Moment& m) {
   LocalDateTime out;
   SYSTEMTIME parts = m.Local;
   if (!m.HaveLocal) {
@@ -69,6 +77,22 @@ LocalDateTime LocalNow() {
   out.Millisecond = parts.wMilliseconds;
   out.OffsetMinutes = m.OffsetMinutes;
   return out;
+}
+
+}  // namespace
+
+LocalDateTime LocalNow() { return Broken(Now()); }
+
+LocalDateTime LocalTimeAt(int64_t utcSeconds) {
+  // Seconds from 1 January 1601 (where FILETIME counts from) to 1970.
+  constexpr int64_t kSecondsTo1970 = 11644473600;
+  constexpr int64_t kTicksPerSecond = 1000 * kTicksPerMillisecond;
+  // Moments FILETIME cannot hold are taken as its first one.
+  const int64_t since1601 = utcSeconds + kSecondsTo1970;
+  const int64_t ticks = (since1601 < 0 || since1601 > INT64_MAX / kTicksPerSecond)
+                            ? 0
+                            : since1601 * kTicksPerSecond;
+  return Broken(At(ticks));
 }
 
 double LocalSerialDateNow() {

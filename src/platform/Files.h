@@ -23,5 +23,9 @@ bool AppendToFile(const std::string& path, std::string_view data, uint64_t& offs
 // Reads exactly `size` bytes starting at `offset`; false when the file
 // cannot be read or ends before that.
 bool ReadFileAt(const std::string& path, uint64_t offset, std::size_t size, std::string& out);
+// The file's creation and last-write times, in seconds since 1 January 1970
+// UTC. Where the file system keeps no creation time, the last-write time
+// stands in for it. False when the file cannot be examined.
+bool GetFileTimes(const std::string& path, int64_t& created, int64_t& modified);
 
 }  // namespace kestrel::platform

@@ -15,10 +15,24 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   std::string data;
+  // A file larger than a string can hold is refused rather than half read.
+  if (ok && static_cast<uint64_t>(st.st_size) >= data.max_size()) ok = false;
   if (ok) {
-    data.reserve(static_cast<std::size_t>(st.st_size));
+    // Straight into a string of the file's size, so that the bytes are
+    // copied once; a file that grew since is read on in chunks, one that
+    // shrank is cut where it ends.
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    data.resize(done);
     char chunk[1 << 16];
-    for (;;) {
+    while (ok) {
       ssize_t n = ::read(fd, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ok = false;
@@ -94,6 +108,21 @@ bool ReadFileAt(const std::string& path, uint64_t offset, std::size_t size, std:
   ::close(fd);
   if (ok) out.swap(data);
   return ok;
+}
+
+bool GetFileTimes(const std::string& path, int64_t& created, int64_t& modified) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) == 0) {
+    if (!(sx.stx_mask & STATX_MTIME)) return false;
+    modified = sx.stx_mtime.tv_sec;
+    created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : modified;
+    return true;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  modified = st.st_mtime;
+  created = modified;
+  return true;
 }
 
 }  // namespace kestrel::platform

@@ -58,7 +58,19 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   std::string data;
   // A file larger than a string can hold is refused rather than half read.
   if (static_cast<unsigned long long>(size.QuadPart) >= data.max_size()) return false;
-  data.reserve(static_cast<std::size_t>(size.QuadPart));
+  // Straight into a string of the file's size, so that the bytes are copied
+  // once; a file that grew since is read on in chunks, one that shrank is
+  // cut where it ends.
+  data.resize(static_cast<std::size_t>(size.QuadPart));
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(file.Get(), data.data() + done, want, &got, nullptr)) return false;
+    if (got == 0) break;
+    done += got;
+  }
+  data.resize(done);
   std::string chunk(kChunk, '\0');
   for (;;) {
     DWORD got = 0;
@@ -131,6 +143,24 @@ bool ReadFileAt(const std::string& path, uint64_t offset, std::size_t size, std:
     done += got;
   }
   out.swap(data);
+  return true;
+}
+
+bool GetFileTimes(const std::string& path, int64_t& created, int64_t& modified) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  // FILETIME counts 100 ns ticks from 1 January 1601.
+  constexpr int64_t kTicksPerSecond = 10000000;
+  constexpr int64_t kSecondsTo1970 = 11644473600;
+  auto seconds = [](const FILETIME& t) {
+    const auto ticks =
+        static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    return ticks / kTicksPerSecond - kSecondsTo1970;
+  };
+  modified = seconds(data.ftLastWriteTime);
+  created = (data.ftCreationTime.dwLowDateTime | data.ftCreationTime.dwHighDateTime)
+                ? seconds(data.ftCreationTime)
+                : modified;
   return true;
 }
 

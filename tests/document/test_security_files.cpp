@@ -28,7 +28,7 @@ namespace {
 
 const std::string kCorpus = std::string(KESTREL_SHARED_DIR) + "/corpus/";
 
-std::filesystem::path TempFile(const std::string& name) {
+[[maybe_unused]] std::filesystem::path TempFile(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() / "kestrel-security";
   std::filesystem::create_directories(dir);
   return dir / name;

@@ -38,7 +38,9 @@ static int checks = 0;
   X(KestrelSelectedPage) X(KestrelPageWidth) X(KestrelPageHeight)             \
   X(KestrelSetCustomInformation) X(KestrelGetCustomInformation)             \
   X(KestrelAddStandardFont) X(KestrelFontName) X(KestrelDrawText)             \
-  X(KestrelGetTextWidth) X(KestrelSetTextSize) X(KestrelAddCJKFont)
+  X(KestrelGetTextWidth) X(KestrelSetTextSize)                                \
+  X(KestrelAddImageFromString) X(KestrelImageCount) X(KestrelSelectedImage)   \
+  X(KestrelImageWidth) X(KestrelDrawImage) X(KestrelAddCJKFont)
 /* clang-format on */
 #define HOST_POINTER(name) static __typeof__(&name) p##name;
 HOST_EXPORTS(HOST_POINTER)
@@ -70,6 +72,13 @@ static void host_run_checks(void) {
   double width;
   static const char utf16[] = {'A', 0, 'B', 0};
   static const char expected_unicode[14] = {(char)0xFE, (char)0xFF, 0, 'A', 0, 'B'};
+  /* A 2 x 2 grey PNG: zero bytes from its ninth byte on. */
+  static const char png[71] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02"
+      "\x00\x00\x00\x02\x08\x00\x00\x00\x00\x57\xdd\x52\xf8\x00\x00\x00\x0e\x49\x44\x41"
+      "\x54\x78\x9c\x63\x60\xf8\xcf\xd0\xe0\x00\x00\x05\x42\x01\xc0\x70\x36\x36\xd6\x00"
+      "\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  int32_t image;
 
   /* Instances: a released one's identifier names nothing afterwards. */
   a = pKestrelCreateLibrary();
@@ -125,6 +134,19 @@ static void host_run_checks(void) {
   CHECK(pKestrelSelectDocument(c, second) == 0); /* a document of another instance */
   CHECK(pKestrelRemoveDocument(b, second) == 1);
   CHECK(pKestrelRemoveDocument(b, pKestrelGetDocumentID(b, 1)) == 0); /* the last one stays */
+
+  /* Images: a file's bytes handed over in a buffer; as a plain string the
+   * bytes end at the first zero byte, which leaves no image. */
+  buffer = pKestrelCreateBuffer(b, (int32_t)sizeof png);
+  CHECK(pKestrelAddToBuffer(b, buffer, png, (int32_t)sizeof png) == 0); /* no room left */
+  CHECK(pKestrelAddImageFromString(b, png, 1) == 0);
+  CHECK(pKestrelImageCount(b) == 0 && pKestrelSelectedImage(b) == 0);
+  CHECK(pKestrelDrawImage(b, 10, 100, 20, 20) == 0);
+  image = pKestrelAddImageFromString(b, buffer, 1);
+  CHECK(image != 0 && pKestrelSelectedImage(b) == image && pKestrelImageWidth(b) == 2);
+  CHECK(pKestrelDrawImage(b, 10, 100, 20, 20) == 1);
+  CHECK(pKestrelAddImageFromString(dead, buffer, 1) == 0);
+  CHECK(pKestrelReleaseBuffer(b, buffer) == 1);
 
   /* Information and error codes. */
   CHECK(pKestrelSetInformation(b, 2, "A title") == 1);

@@ -113,11 +113,12 @@ TEST_F(ApiDocument, CatalogInformationKeepsOffTheReservedKeys) {
     const char* key;
     int32_t result;
   };
-  // The reserved text is matched as it stands: "OuputIntents" is reserved,
-  // the correctly spelt key is not.
-  const Case cases[] = {{"Page", 0},         {"Pages", 0},         {"Type", 0},
-                        {"OuputIntents", 0}, {"OutputIntents", 1}, {"Custom", 1},
-                        {"Legal", 0},        {"Leg", 0},           {"Lang", 0}};
+  // A document's output intents are protected like its other catalog keys
+  // (the beginning "Output" too); a misspelt key is just a custom one.
+  const Case cases[] = {{"Page", 0},          {"Pages", 0},          {"Type", 0},
+                        {"OutputIntents", 0}, {"Output", 0},         {"OuputIntents", 1},
+                        {"Custom", 1},        {"Legal", 0},          {"Leg", 0},
+                        {"Lang", 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.result, api.SetCatalogInformation(c.key, "v")) << c.key;
     EXPECT_EQ(c.result ? "v" : "", api.GetCatalogInformation(c.key)) << c.key;
@@ -125,7 +126,7 @@ TEST_F(ApiDocument, CatalogInformationKeepsOffTheReservedKeys) {
   EXPECT_EQ("(v)", CatalogEntry("Custom"));
   EXPECT_EQ("", api.GetCatalogInformation("Pages"));
   EXPECT_EQ("1 0 R", CatalogEntry("Pages"));
-  EXPECT_EQ("\"OutputIntents\",\"Custom\"", api.GetCustomKeys(2));
+  EXPECT_EQ("\"OuputIntents\",\"Custom\"", api.GetCustomKeys(2));
 }
 
 TEST_F(ApiDocument, PageModeAndLayout) {

@@ -10,11 +10,14 @@ compression, predictor, strip, tile, plane, byte order and bit order layout;
 GIF files PIL writes, still and animated with local colour tables; BMP files
 of the header and depth variants PIL reads.
 
-For each file image_probe reports what the readers made. Then:
+For each file image_probe reports what the readers made, and adds the file
+through the image functions of the API, draws it and saves the page. Then:
+  * the image functions report the size, kind and resolution the reader
+    found, and the page count the reader counts;
   * a file the readers accept decodes to exactly the pixels PIL gives
     (alpha aside; 16-bit samples where PIL keeps only 8 bits are compared
     on their high byte), with the same width, height and colour;
-  * its XObject, on a one-page PDF, passes pdfcheck, `pdfimages -list`
+  * the saved PDF passes pdfcheck, `pdfimages -list`
     reports the same width, height, colour space and bits per component, and
     the pixels `pdfimages` extracts match PIL's too; a JPEG's stream is the
     file's bytes;
@@ -331,7 +334,15 @@ def check_file(path, page=1, compress=False, count_as=None, label=None):
     if not info["accepted"]:
         if fmt not in REFUSED_BY_DESIGN:
             fail(name, f"the {fmt} reader refused it")
+        if not info["apirefused"]:
+            fail(name, "the readers refused it but the image functions added it")
         return info
+    api = info["api"]
+    for key in ("width", "height", "kind", "xres", "yres", "units"):
+        if api[key] != info[key]:
+            fail(name, f"the image functions report {key} {api[key]}, the reader {info[key]}")
+    if api["pagecount"] != info["count"]:
+        fail(name, f"GetImagePageCount says {api['pagecount']}, the reader {info['count']}")
     try:
         ref = reference(path, fmt, page)
     except Exception as e:  # noqa: BLE001 - any PIL failure is reported

@@ -6,8 +6,10 @@
 //                    and for an accepted file the decoded image's
 //                    properties;
 //   OUTPREFIX.samples the decoded samples (images held as samples);
-//   OUTPREFIX.pdf     a one-page PDF whose page is the image's XObject drawn
-//                    at one point a pixel.
+//   OUTPREFIX.pdf     a one-page PDF made through the image functions of the
+//                    API object: the file added, drawn at one point a pixel
+//                    and saved (the properties those functions report are
+//                    in the JSON line as "api").
 // Exit status 0 when the file was read, 3 when a reader refused it, 2 on a
 // usage or output error.
 #include <cstdio>
@@ -15,10 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/API.h"
 #include "images/ImageDecoder.h"
-#include "objects/Structure.h"
 #include "platform/Files.h"
-#include "support/PdfText.h"
 
 using namespace kestrel;
 
@@ -81,35 +82,23 @@ std::string Hex(const Bytes& b) {
   return out;
 }
 
-// The XObject on a page of width x height points, objects 1 to 5 and the
-// strip images from 6 on.
-bool WritePdf(const std::string& path, DecodedImage image, bool compress) {
-  TPDFStructure pool;
-  std::vector<TPDFObject*> extra;
-  pool.AssignNumber = [&](TPDFObject* obj) -> std::pair<int32_t, int32_t> {
-    extra.push_back(obj);
-    return {static_cast<int32_t>(5 + extra.size()), 0};
-  };
-  int strip = 0;
-  const int32_t w = image.Width, h = image.Height;
-  TPDFStream* xobject = NewImageXObject(pool, std::move(image), compress,
-                                        [&] { return "Strip" + std::to_string(++strip); });
-  if (!xobject) return false;
-  const std::string size = std::to_string(w) + " " + std::to_string(h);
-  const std::string content = "q " + std::to_string(w) + " 0 0 " + std::to_string(h) +
-                              " 0 0 cm /Im0 Do Q\n";
-  kestrel::testing::PdfText pdf;
-  pdf.Header("1.4")
-      .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .Object(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>")
-      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + size +
-                     " ] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>")
-      .Stream(4, "", content)
-      .Object(5, xobject->Serialize());
-  for (std::size_t i = 0; i < extra.size(); ++i)
-    pdf.Object(static_cast<int>(6 + i), extra[i]->Serialize());
-  pdf.XRefTable().Trailer("/Size " + std::to_string(6 + extra.size()) + " /Root 1 0 R").StartXRef();
-  return platform::WriteWholeFile(path, pdf.Text());
+// The file added through the API object's image functions (what the
+// exported functions call), drawn one point a pixel at the top left of page
+// 1 and saved. The properties the image functions report go into `json`.
+bool WritePdf(const std::string& path, const std::string& file, int32_t index, bool compress,
+              std::string& json) {
+  TKestrel0712 api;
+  if (compress) api.CompressImages(1);
+  const int32_t id = api.AddImageFromFile(file, index);
+  if (id == 0 || api.SelectedImage() != id || api.ImageCount() != 1) return false;
+  json += ", \"api\": {\"width\": " + std::to_string(api.ImageWidth()) +
+          ", \"height\": " + std::to_string(api.ImageHeight()) +
+          ", \"kind\": " + std::to_string(api.ImageType()) +
+          ", \"xres\": " + std::to_string(api.ImageHorizontalResolution()) +
+          ", \"yres\": " + std::to_string(api.ImageVerticalResolution()) +
+          ", \"units\": " + std::to_string(api.ImageResolutionUnits()) +
+          ", \"pagecount\": " + std::to_string(api.GetImagePageCount(file)) + "}";
+  return api.DrawScaledImage(0, api.PageHeight(), 1) == 1 && api.SaveToFile(path) == 1;
 }
 
 }  // namespace
@@ -142,7 +131,10 @@ int main(int argc, char** argv) {
                      "\", \"count\": " + std::to_string(count) +
                      ", \"accepted\": " + (image ? "true" : "false");
   if (!image) {
-    std::printf("%s}\n", json.c_str());
+    // The image functions refuse it as well, and the list stays empty.
+    TKestrel0712 api;
+    const bool refused = api.AddImageFromFile(file, index) == 0 && api.ImageCount() == 0;
+    std::printf("%s, \"apirefused\": %s}\n", json.c_str(), refused ? "true" : "false");
     return 3;
   }
   const DecodedImage& im = *image;
@@ -161,14 +153,15 @@ int main(int argc, char** argv) {
           ", \"yres\": " + std::to_string(im.VerticalResolution) +
           ", \"units\": " + std::to_string(im.ResolutionUnits) +
           ", \"droppedtransparency\": " + (im.DroppedTransparency ? "true" : "false") +
-          ", \"samplebytes\": " + std::to_string(im.Data.size()) + "}";
+          ", \"samplebytes\": " + std::to_string(im.Data.size());
   if (im.Encoding == ImageEncoding::Samples &&
       !platform::WriteWholeFile(prefix + ".samples", im.Data))
     return 2;
-  if (!WritePdf(prefix + ".pdf", std::move(*image), compress)) {
-    std::fprintf(stderr, "image_probe: no XObject for %s\n", file.c_str());
+  if (!WritePdf(prefix + ".pdf", file, index, compress, json)) {
+    std::fprintf(stderr, "image_probe: the image functions could not add and place %s\n",
+                 file.c_str());
     return 2;
   }
-  std::printf("%s\n", json.c_str());
+  std::printf("%s}\n", json.c_str());
   return 0;
 }

@@ -1,0 +1,42 @@
+// Files embedded in a document and the file attachments of its catalog's
+// "EmbeddedFiles" name tree.
+//
+// An embedded file is an indirect file specification "/Type /Filespec",
+// "F" the file's name without its folder, "EF" << /F R >> with R an
+// indirect stream holding the file's bytes (Flate-compressed, plain when
+// the file is empty), its MIME type as "Subtype" and "Params" with "Size",
+// "CreationDate" and "ModDate". The host gets an identifier for the file
+// specification, which attachments (here) and file attachment annotations
+// take.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "objects/Structure.h"
+
+namespace kestrel {
+
+class TPDFDocument;
+
+// Embeds the file `fileName`; the identifier of its file specification, or
+// 0 when the file does not exist or cannot be read, or the document is
+// encrypted with a key that is not known. The file is not
+// entered into the "EmbeddedFiles" tree. An empty MIME type writes no
+// "Subtype".
+int32_t AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::string_view mimeType);
+
+// The reference to the file specification an identifier from
+// AddEmbeddedFile names in this document, or nothing. Borrowed; it lives as
+// long as the document's objects do.
+TPDFIndRef* FindEmbeddedFile(TPDFDocument& doc, int32_t id);
+
+// Enters the embedded file `id` under `title` (host text) into the
+// catalog's "EmbeddedFiles" tree, in key order; a tree with "Kids" is
+// extended where the key belongs. False for an empty title, an identifier
+// that names no embedded file of this document, or a title the tree holds
+// already (the tree is then unchanged).
+bool AddFileAttachment(TPDFDocument& doc, std::string_view title, int32_t id);
+
+}  // namespace kestrel
