@@ -135,4 +135,30 @@ inline constexpr int32_t kMaxFontCode = 65535;
 // ranges may overlap without end; real fonts set each code once.
 inline constexpr int64_t kMaxFontWidthAssignments = int64_t{1} << 20;
 
+// ---- fonts
+
+// The largest font file read whole: a font to embed, a Type 1 program, a
+// TrueType or OpenType file read from disk. The largest real fonts, CJK
+// collections, come near 40 MB; the 32-bit DLL, whose address space the
+// host and the document share, takes at most 64 MiB.
+inline constexpr std::size_t kMaxFontFileSize =
+    sizeof(void*) >= 8 ? std::size_t{256} << 20 : std::size_t{64} << 20;
+
+// The most points one glyph outline may have. A TrueType glyph holds at
+// most 65535 points, and a composite one rarely more than a few thousand;
+// an outline past this is refused instead of being written out as a
+// glyph procedure of megabytes.
+inline constexpr std::size_t kMaxGlyphOutlinePoints = 100'000;
+
+// The most distinct characters between which kerning pairs are looked up
+// in one face (every ordered pair is tried): a code page has 256.
+inline constexpr std::size_t kMaxKerningCharacters = 1024;
+
+// The most faces read from one font collection file.
+inline constexpr long kMaxCollectionFaces = 256;
+
+// The largest Type 1 font metrics file (PFM). Real ones are a few
+// kilobytes: a header, 256 widths, kerning pairs and names.
+inline constexpr std::size_t kMaxPfmFileSize = std::size_t{1} << 20;
+
 }  // namespace kestrel::limits

@@ -2,7 +2,8 @@
 """Makes the built-in tables of the fourteen standard fonts from public data.
 
     gen_font_tables.py             rewrite src/fonts/StandardFontTables.gen.cpp
-    gen_font_tables.py --check     exit 1 when that file is out of date
+                                   and src/fonts/CodePageTables.gen.cpp
+    gen_font_tables.py --check     exit 1 when either file is out of date
     gen_font_tables.py --data DIR  read DIR/afm and DIR/agl (default: the
                                    folder shared/data beside the repository)
 
@@ -22,6 +23,14 @@ Output, read through src/fonts/StandardFontTables.h:
   * the kerning pairs of the metrics files between glyphs of the Latin table,
     as amounts that move the second glyph towards the first when positive,
     indexed by the first glyph's row and sorted by the second's.
+
+Output, read through src/fonts/CodePageTables.h: for each single-byte code
+page that fonts of installed families are encoded with, code to Unicode
+(Python's codecs, which follow the code page tables Microsoft and Unicode
+publish) and the "Differences" array that turns WinAnsiEncoding into the
+code page, with glyph names from the glyph lists; and the widths of the
+Japanese font by CID and by Unicode code, from the Adobe-Japan1 CMaps that
+Debian's poppler-data installs and Helvetica's metrics.
 """
 import argparse
 import pathlib
@@ -30,6 +39,9 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUTPUT = ROOT / "src/fonts/StandardFontTables.gen.cpp"
+CODE_PAGE_OUTPUT = ROOT / "src/fonts/CodePageTables.gen.cpp"
+# kCodePageCount in src/fonts/CodePageTables.h.
+CODE_PAGE_COUNT = 14
 DEFAULT_DATA = ROOT.parent / "shared" / "data"
 
 # The fourteen standard fonts in the order of their numbers (0 to 13).
@@ -462,22 +474,261 @@ def render(t):
     return "\n".join(out) + "\n"
 
 
+# ---- code pages
+
+# The single-byte code pages: the DOS ones a font may be asked for, the
+# Windows ones, and Mac OS Roman (the Mac character set).
+CODE_PAGES = [(437, "cp437"), (850, "cp850"), (852, "cp852"), (874, "cp874"),
+              (1250, "cp1250"), (1251, "cp1251"), (1252, "cp1252"), (1253, "cp1253"),
+              (1254, "cp1254"), (1255, "cp1255"), (1256, "cp1256"), (1257, "cp1257"),
+              (1258, "cp1258"), (10000, "mac_roman")]
+DOS_PAGES = {437, 850, 852}
+# Pages whose Differences name every code from 128 up.
+# Pages whose Differences name the codes where they differ from the
+# WinAnsiEncoding readers have known longest, which lacks the euro sign
+# (128) and Z caron (142, 158).
+DIFFERING_PAGES = {1250, 1251, 1253, 1255, 1257}
+EARLY_WINANSI_LACKS = {128, 142, 158}
+# Pages (the Latin ones) whose Differences start with the codes that
+# readers' WinAnsiEncoding is known to get wrong or lack, where the page has
+# the same character there as Windows-1252 (160 is named "space", as
+# WinAnsiEncoding names it), followed by the codes where the page differs
+# from Windows-1252.
+WINANSI_REPAIR_PAGES = {1252, 1254, 1258}
+WINANSI_REPAIRS = [128, 142, 149, 153, 158, 160]
+
+
+def decode_page(codec):
+    table = [0] * 256
+    for code in range(256):
+        try:
+            text = bytes([code]).decode(codec)
+        except UnicodeDecodeError:
+            continue
+        if len(text) == 1:
+            table[code] = ord(text)
+    return table
+
+
+def read_aglfn(path):
+    """Unicode value -> name, from the glyph list for new fonts."""
+    names = {}
+    for line in path.read_text(encoding="utf-8").splitlines():
+        if line.startswith("#") or not line.strip():
+            continue
+        value, name = line.split(";")[:2]
+        names.setdefault(int(value, 16), name)
+    return names
+
+
+def build_code_pages(data, latin_rows, unicode_of):
+    """Code to Unicode and the Differences array of each code page."""
+    in_file_order = {}
+    for line in (data / "agl" / "glyphlist.txt").read_text(encoding="utf-8").splitlines():
+        if line.startswith("#") or not line.strip():
+            continue
+        name, values = line.split(";")[:2]
+        parts = values.split()
+        if len(parts) == 1:
+            in_file_order.setdefault(int(parts[0], 16), []).append(name)
+    new_fonts = read_aglfn(data / "agl" / "aglfn.txt")
+    latin = {unicode_of[g]: g for g in latin_rows}
+
+    def afii(value):
+        # Cyrillic and Hebrew letters and the direction marks: the "afii"
+        # names that fonts for these scripts carry.
+        if 0x0400 <= value <= 0x04FF or 0x0590 <= value <= 0x05FF or 0x200C <= value <= 0x200F:
+            for name in in_file_order.get(value, []):
+                if name.startswith("afii"):
+                    return name
+        return None
+
+    def name_of(value, dos):
+        # The Latin glyph table's name first. DOS pages: then the glyph
+        # list's first name in its order (the names the DOS glyph sets are
+        # known by: box drawing SF010000..., ltshade, Omegagreek, ...).
+        # Windows pages: the "afii" names, then the list for new fonts
+        # (gravecomb, Dcroat, dong, ...), then the glyph list.
+        if value in latin:
+            return latin[value]
+        if not dos:
+            name = afii(value) or new_fonts.get(value)
+            if name:
+                return name
+        if value in in_file_order:
+            return in_file_order[value][0]
+        return f"uni{value:04X}"
+
+    cp1252 = decode_page("cp1252")
+    pages = []
+    for number, codec in CODE_PAGES:
+        table = decode_page(codec)
+        dos = number in DOS_PAGES
+        entries = []  # (code, name)
+        if dos:
+            for code in range(128, 256):
+                check(table[code] != 0, f"code page {number} lacks code {code}")
+                entries.append((code, name_of(table[code], True)))
+        elif number in DIFFERING_PAGES:
+            for code in range(128, 256):
+                if table[code] and (table[code] != cp1252[code] or code in EARLY_WINANSI_LACKS):
+                    entries.append((code, name_of(table[code], False)))
+        elif number in WINANSI_REPAIR_PAGES:
+            for code in WINANSI_REPAIRS:
+                if table[code] and table[code] == cp1252[code]:
+                    entries.append((code, "space" if code == 160 else name_of(table[code], False)))
+            for code in range(128, 256):
+                if table[code] and table[code] != cp1252[code]:
+                    entries.append((code, name_of(table[code], False)))
+            entries.sort()
+        differences = None
+        if entries:
+            words, previous = ["["], None
+            for code, name in entries:
+                if previous is None or code != previous + 1:
+                    words.append(str(code))
+                words.append("/" + name)
+                previous = code
+            words.append("]")
+            differences = " ".join(words)
+        pages.append((number, codec, table, differences))
+    return pages
+
+
+# ---- the Japanese font (HeiseiKakuGo-W5, Adobe-Japan1 character
+# collection, UniJIS-UCS2-H encoding): the widths of its proportional Latin
+# glyphs (CIDs 1 to 230) are those of Helvetica; the half-width glyphs
+# (CIDs 231 to 632, and CID 8718) are half an em; every other glyph is a
+# full em.
+POPPLER_DATA = pathlib.Path("/usr/share/poppler")
+CJK_PROPORTIONAL = range(1, 231)
+CJK_HALF_WIDTH_GROUPS = "231 632 500 8718 [ 500 ]"
+CJK_HALF_WIDTH = set(range(231, 633)) | {8718}
+# The high bytes of the Unicode codes the width table covers, in order.
+CJK_BLOCKS = [0x00, 0x20, 0x03, 0x01, 0xFB, 0xFF]
+# Characters the collection shows with a Latin glyph of another code: the
+# no-break space as the space, the modifier apostrophes as the quotes.
+CJK_SAME_GLYPH = {0x00A0: 0x0020, 0x02BC: 0x2019, 0x02BB: 0x2018}
+
+
+def read_cid_to_unicode(path):
+    """CID -> Unicode value (0 for none), one line per CID."""
+    return [int(line, 16) if line.strip() else 0
+            for line in path.read_text(encoding="latin-1").splitlines()]
+
+
+def read_unicode_cmap(path):
+    """Unicode value -> CID, from the cidrange and cidchar blocks of a CMap."""
+    text = path.read_text(encoding="latin-1")
+    cids = {}
+    for block in re.findall(r"begincidrange(.*?)endcidrange", text, re.S):
+        for low, high, cid in re.findall(r"<([0-9a-fA-F]+)>\s*<([0-9a-fA-F]+)>\s*(\d+)", block):
+            for value in range(int(low, 16), int(high, 16) + 1):
+                cids[value] = int(cid) + value - int(low, 16)
+    for block in re.findall(r"begincidchar(.*?)endcidchar", text, re.S):
+        for value, cid in re.findall(r"<([0-9a-fA-F]+)>\s*(\d+)", block):
+            cids[int(value, 16)] = int(cid)
+    return cids
+
+
+def build_cjk(latin_rows, unicode_of, helvetica_widths):
+    cid_to_unicode = read_cid_to_unicode(POPPLER_DATA / "cidToUnicode" / "Adobe-Japan1")
+    unicode_to_cid = read_unicode_cmap(POPPLER_DATA / "cMap" / "Adobe-Japan1" / "UniJIS-UCS2-H")
+    width_of_value = {unicode_of[g]: w for g, w in zip(latin_rows, helvetica_widths)}
+    proportional = []
+    for cid in CJK_PROPORTIONAL:
+        value = cid_to_unicode[cid] if cid < len(cid_to_unicode) else 0
+        value = CJK_SAME_GLYPH.get(value, value)
+        # A glyph Helvetica lacks (a few accents and marks) takes half an em.
+        proportional.append(width_of_value.get(value, 500))
+    check(proportional[:12] == [278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584],
+          "the first proportional widths changed")
+    w_array = f"[ 1 [ {' '.join(map(str, proportional))} ] {CJK_HALF_WIDTH_GROUPS} ]"
+
+    def width(cid):
+        if cid in CJK_PROPORTIONAL:
+            return proportional[cid - 1]
+        return 500 if cid in CJK_HALF_WIDTH else 1000
+
+    blocks = []
+    for high in CJK_BLOCKS:
+        block = [high]
+        for low in range(256):
+            cid = unicode_to_cid.get(high << 8 | low)
+            w = width(cid) if cid is not None else 0
+            block += [w >> 8, w & 0xFF]
+        blocks.append(block)
+    return w_array, blocks
+
+
+def render_code_pages(pages, agl_notice, cjk):
+    out = []
+    emit = out.append
+    emit("// Generated by tools/gen_font_tables.py; do not edit.")
+    emit("//")
+    emit("// Code to Unicode from the code page tables (Python's codecs); glyph names")
+    emit("// from the Adobe Glyph List and the list for new fonts:")
+    for line in agl_notice:
+        emit("//   " + line)
+    emit('#include "fonts/CodePageTables.h"')
+    emit("")
+    emit("namespace kestrel::font_tables {")
+    emit("")
+    emit("const TCodePageTable kCodePages[kCodePageCount] = {")
+    for number, codec, table, differences in pages:
+        emit(f"    {{{number},  // {codec}")
+        emit("     {")
+        emit(numbers([f"0x{v:04X}" for v in table], 12))
+        emit("     },")
+        if differences is None:
+            emit("     nullptr},")
+        else:
+            chunks = [differences[i:i + 70] for i in range(0, len(differences), 70)]
+            emit("\n".join(f'     "{c}"' for c in chunks) + "},")
+    emit("};")
+    emit("")
+    w_array, blocks = cjk
+    emit("// The Japanese font: its \"W\" array (CID widths) and its widths by")
+    emit("// Unicode code, from the Adobe-Japan1 collection's CMaps (poppler-data) and")
+    emit("// Helvetica's metrics.")
+    chunks = [w_array[i:i + 70] for i in range(0, len(w_array), 70)]
+    emit("const char kCJKWidthArray[] =")
+    emit("\n".join(f'    "{c}"' for c in chunks) + ";")
+    emit(f"const uint8_t kCJKWidthBlocks[{len(blocks)} * 513] = {{")
+    for block in blocks:
+        emit(numbers(block, 19, 3) + ",")
+    emit("};")
+    emit("")
+    emit("}  // namespace kestrel::font_tables")
+    return "\n".join(out) + "\n"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--data", type=pathlib.Path, default=DEFAULT_DATA)
     args = parser.parse_args()
-    text = render(build(args.data))
-    if args.check:
-        if not OUTPUT.exists() or OUTPUT.read_text(encoding="utf-8") != text:
-            print(f"{OUTPUT.relative_to(ROOT)} is out of date: run tools/gen_font_tables.py")
-            return 1
-        return 0
-    OUTPUT.parent.mkdir(parents=True, exist_ok=True)
-    if not OUTPUT.exists() or OUTPUT.read_text(encoding="utf-8") != text:
-        OUTPUT.write_text(text, encoding="utf-8")
-        print(f"wrote {OUTPUT.relative_to(ROOT)}")
-    return 0
+    tables = build(args.data)
+    check(len(CODE_PAGES) == CODE_PAGE_COUNT, "the code page count of CodePageTables.h changed")
+    outputs = {
+        OUTPUT: render(tables),
+        CODE_PAGE_OUTPUT: render_code_pages(
+            build_code_pages(args.data, tables["rows"], tables["unicode_of"]), tables["agl_notice"],
+            build_cjk(tables["rows"], tables["unicode_of"],
+                      tables["width_rows"][tables["font_width_row"]["Helvetica"]])),
+    }
+    stale = 0
+    for path, text in outputs.items():
+        if path.exists() and path.read_text(encoding="utf-8") == text:
+            continue
+        if args.check:
+            print(f"{path.relative_to(ROOT)} is out of date: run tools/gen_font_tables.py")
+            stale = 1
+        else:
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text, encoding="utf-8")
+            print(f"wrote {path.relative_to(ROOT)}")
+    return stale
 
 
 if __name__ == "__main__":

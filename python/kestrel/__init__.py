@@ -1012,6 +1012,44 @@ class Library:
     def FontSize(self):
         return self._lib.KestrelFontSize(self.id)
 
+    def AddTrueTypeFont(self, FontName, Embed):
+        keep = []
+        try:
+            return self._lib.KestrelAddTrueTypeFont(self.id, self._arg(FontName, keep), Embed)
+        finally:
+            self._release(keep)
+
+    def AddTrueTypeFontFromFile(self, FileName):
+        keep = []
+        try:
+            return self._lib.KestrelAddTrueTypeFontFromFile(self.id, self._arg(FileName, keep))
+        finally:
+            self._release(keep)
+
+    def AddSubsettedFont(self, FontName, CharsetIndex, SubsetChars):
+        keep = []
+        try:
+            return self._lib.KestrelAddSubsettedFont(self.id, self._arg(FontName, keep), CharsetIndex, self._wide(SubsetChars, keep))
+        finally:
+            self._release(keep)
+
+    def GetSubsetString(self, Text):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetSubsetString(self.id, self._wide(Text, keep)))
+        finally:
+            self._release(keep)
+
+    def AddType1Font(self, FileName):
+        keep = []
+        try:
+            return self._lib.KestrelAddType1Font(self.id, self._arg(FileName, keep))
+        finally:
+            self._release(keep)
+
+    def AddCJKFont(self, CJKFontID):
+        return self._lib.KestrelAddCJKFont(self.id, CJKFontID)
+
     def DrawText(self, Left, Top, Text):
         keep = []
         try:
@@ -1733,6 +1771,18 @@ def _declare(lib):
     lib.KestrelSaveFontToFile.restype = _c.c_int32
     lib.KestrelFontSize.argtypes = [_c.c_int32]
     lib.KestrelFontSize.restype = _c.c_int32
+    lib.KestrelAddTrueTypeFont.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddTrueTypeFont.restype = _c.c_int32
+    lib.KestrelAddTrueTypeFontFromFile.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelAddTrueTypeFontFromFile.restype = _c.c_int32
+    lib.KestrelAddSubsettedFont.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32, _c.c_char_p]
+    lib.KestrelAddSubsettedFont.restype = _c.c_int32
+    lib.KestrelGetSubsetString.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetSubsetString.restype = _c.c_void_p
+    lib.KestrelAddType1Font.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelAddType1Font.restype = _c.c_int32
+    lib.KestrelAddCJKFont.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelAddCJKFont.restype = _c.c_int32
     lib.KestrelDrawText.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_char_p]
     lib.KestrelDrawText.restype = _c.c_int32
     lib.KestrelDrawSpacedText.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p]

@@ -3,6 +3,7 @@
 // loaded documents.
 #include "document/Document.h"
 #include "fonts/FontList.h"
+#include "fonts/FontMakers.h"
 #include "fonts/Text.h"
 #include "frame/API.h"
 #include "platform/Files.h"
@@ -127,6 +128,31 @@ int32_t TKestrel0712::FontSize() {
   if (!program) return 0;
   const std::size_t size = program->DecodedData().size();
   return size > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(size);
+}
+
+int32_t TKestrel0712::AddTrueTypeFont(Bytes FontName, int32_t Embed) {
+  return kestrel::AddTrueTypeFont(*CurrentDocument, FontName, Embed, KerningMode != 2);
+}
+
+int32_t TKestrel0712::AddTrueTypeFontFromFile(Bytes FileName) {
+  return kestrel::AddTrueTypeFontFromFile(*CurrentDocument, FileName, TempPath, KerningMode != 2);
+}
+
+int32_t TKestrel0712::AddSubsettedFont(Bytes FontName, int32_t CharsetIndex,
+                                       std::u16string SubsetChars) {
+  return kestrel::AddSubsettedFont(*CurrentDocument, FontName, CharsetIndex, SubsetChars);
+}
+
+Bytes TKestrel0712::GetSubsetString(std::u16string Text) {
+  return SubsetString(Selected(CurrentDocument), Text);
+}
+
+int32_t TKestrel0712::AddType1Font(Bytes FileName) {
+  return kestrel::AddType1Font(*CurrentDocument, FileName);
+}
+
+int32_t TKestrel0712::AddCJKFont(int32_t CJKFontID) {
+  return kestrel::AddCJKFont(*CurrentDocument, CJKFontID);
 }
 
 }  // namespace kestrel

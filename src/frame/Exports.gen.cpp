@@ -1322,6 +1322,42 @@ KESTREL_API int32_t KESTREL_CALL KestrelFontSize(int32_t InstanceID) {
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelAddTrueTypeFont(int32_t InstanceID, const char* FontName, int32_t Embed) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddTrueTypeFont(in.StringArg(FontName), Embed);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddTrueTypeFontFromFile(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddTrueTypeFontFromFile(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddSubsettedFont(int32_t InstanceID, const char* FontName, int32_t CharsetIndex, const char* SubsetChars) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddSubsettedFont(in.StringArg(FontName), CharsetIndex, in.WideArg(SubsetChars));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetSubsetString(int32_t InstanceID, const char* Text) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetSubsetString(in.WideArg(Text));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddType1Font(int32_t InstanceID, const char* FileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddType1Font(in.StringArg(FileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddCJKFont(int32_t InstanceID, int32_t CJKFontID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddCJKFont(CJKFontID);
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelDrawText(int32_t InstanceID, double Left, double Top, const char* Text) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->DrawText(Left, Top, in.StringArg(Text));

@@ -40,7 +40,7 @@ static int checks = 0;
   X(KestrelAddStandardFont) X(KestrelFontName) X(KestrelDrawText)             \
   X(KestrelGetTextWidth) X(KestrelSetTextSize)                                \
   X(KestrelAddImageFromString) X(KestrelImageCount) X(KestrelSelectedImage)   \
-  X(KestrelImageWidth) X(KestrelDrawImage)
+  X(KestrelImageWidth) X(KestrelDrawImage) X(KestrelAddCJKFont)
 /* clang-format on */
 #define HOST_POINTER(name) static __typeof__(&name) p##name;
 HOST_EXPORTS(HOST_POINTER)
@@ -170,6 +170,11 @@ static void host_run_checks(void) {
   width = pKestrelGetTextWidth(b, "AV"); /* 10 * (667 + 667) / 1000 */
   CHECK(width > 13.3399 && width < 13.3401);
   CHECK(pKestrelDrawText(b, 100, 700, "AV") == 1);
+  /* The Japanese font, made from the library's own tables. */
+  CHECK(pKestrelAddCJKFont(b, 5) == 0);
+  CHECK(pKestrelAddCJKFont(b, 2) != 0);
+  text = pKestrelFontName(b);
+  CHECK(result_is(b, text, "HeiseiKakuGo-W5", 15));
 
   CHECK(pKestrelReleaseLibrary(b) == 1);
   CHECK(pKestrelReleaseLibrary(c) == 1);

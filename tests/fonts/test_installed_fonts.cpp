@@ -1,0 +1,132 @@
+// Fonts of installed families as the font list takes them: the host's
+// name taken apart, widths by code, kerning by code, the file to embed.
+// The faces come from corpus files registered for the test (on both
+// targets); installed Debian families are tried on Linux only.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fonts/InstalledFonts.h"
+#include "fonts/TrueType.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+using namespace kestrel;
+using platform::TFontStyle;
+
+namespace {
+
+const std::string kFontFiles = std::string(KESTREL_SHARED_DIR) + "/corpus/fontfiles/";
+
+std::unique_ptr<platform::TFontFileRegistration> Register(const std::string& file) {
+  return platform::RegisterFontFile(kFontFiles + file,
+                                    platform::SystemTempPath() + "KestrelTempFont.fot",
+                                    CheckedFontFamily);
+}
+
+}  // namespace
+
+TEST(InstalledFontName, FamilyStyleAndCodePage) {
+  struct Case {
+    const char* name;
+    const char* family;
+    TFontStyle style;
+    bool hasCodePage;
+    int32_t codePage;
+    int charSet;
+  } cases[] = {
+      {"Times New Roman [BoldItalic]{1251}", "Times New Roman", TFontStyle::BoldItalic, true, 1251, 204},
+      // Everything from "{" on goes, so the style must come before it.
+      {"Arial{1252} [Bold]", "Arial", TFontStyle::Regular, true, 1252, 0},
+      {"Arial [Bold]", "Arial", TFontStyle::Bold, false, 0, 1},
+      {"Arial [Italic]", "Arial", TFontStyle::Italic, false, 0, 1},
+      {"Arial [Bold] { 437 }", "Arial", TFontStyle::Bold, true, 437, 255},
+      {"Arial [Bold]{abc}", "Arial", TFontStyle::Bold, true, 0, 1},
+      {"Arial [Bold]{1256}", "Arial", TFontStyle::Bold, true, 1256, 1},
+      // A "{" without its "}" leaves the name as it is.
+      {"Arial [Bold]{1250", "Arial [Bold]{1250", TFontStyle::Regular, false, 0, 1},
+      {"Arial [bold]", "Arial [bold]", TFontStyle::Regular, false, 0, 1},
+      {"Arial[Bold]", "Arial[Bold]", TFontStyle::Regular, false, 0, 1},
+      {"", "", TFontStyle::Regular, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const TInstalledFontName n = ParseInstalledFontName(c.name, true);
+    EXPECT_EQ(c.family, n.Family) << c.name;
+    EXPECT_EQ(c.style, n.Style) << c.name;
+    EXPECT_EQ(c.hasCodePage, n.HasCodePage) << c.name;
+    EXPECT_EQ(c.codePage, n.CodePage) << c.name;
+    EXPECT_EQ(c.charSet, n.CharSet) << c.name;
+  }
+  // Without code pages the braces are part of the name.
+  EXPECT_EQ("Arial [Bold]{1250}", ParseInstalledFontName("Arial [Bold]{1250}", false).Family);
+  EXPECT_EQ("TimesNewRoman,BoldItalic", InstalledBaseFontName("Times New Roman", TFontStyle::BoldItalic));
+  EXPECT_EQ("Arial", InstalledBaseFontName("Arial", TFontStyle::Regular));
+  EXPECT_EQ("Caf\xC3\xA9 Sans", HostTextToUtf8("Caf\xE9 Sans"));
+}
+
+TEST(InstalledFont, WidthsAndKerningByCode) {
+  auto registration = Register("LiberationSans-Regular.ttf");
+  ASSERT_TRUE(registration);
+  auto font = OpenInstalledFont("Liberation Sans", true);
+  ASSERT_TRUE(font);
+  EXPECT_EQ("LiberationSans", font->BaseFont);
+  const TFontMetrics& m = font->Metrics;
+  EXPECT_EQ(32, m.FirstChar);
+  EXPECT_EQ(255, m.LastChar);
+  EXPECT_EQ(667, m.CharWidth('A'));
+  EXPECT_EQ(556, m.CharWidth(0x80)) << "the euro sign of Windows-1252";
+  EXPECT_EQ(0, m.CharWidth(0x81)) << "no character there";
+  EXPECT_NEAR(728, m.Ascent, 1);
+  EXPECT_NEAR(-210, m.Descent, 1);
+  EXPECT_GT(m.Kerning('A', 'V'), 0) << "a pair that tightens is positive";
+  EXPECT_EQ(32, font->Flags);
+  EXPECT_EQ(font->CapHeight, m.Ascent);
+  EXPECT_TRUE(font->Differences.empty());
+
+  auto plain = OpenInstalledFont("Liberation Sans", false);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->Metrics.HasKerning());
+
+  // A code page: the codes are its characters.
+  auto cyrillic = OpenInstalledFont("Liberation Sans{1251}", true);
+  ASSERT_TRUE(cyrillic);
+  EXPECT_EQ(204, cyrillic->Name.CharSet);
+  EXPECT_EQ("LiberationSans", cyrillic->BaseFont);
+  EXPECT_EQ(667, cyrillic->Metrics.CharWidth(0xC0)) << "Cyrillic A";
+  EXPECT_EQ(0u, cyrillic->Differences.find("[ 128 /afii10051 /afii10052 131 /afii10100 136 /Euro"));
+
+  EXPECT_FALSE(OpenInstalledFont("Kestrel Missing Family", true));
+  EXPECT_TRUE(OpenInstalledFont("Liberation Sans{932}", true))
+      << "a code page outside the tables asks for the default set";
+}
+
+TEST(InstalledFont, TheFileToEmbedIsTheFontFile) {
+  auto registration = Register("NotoSans-Regular.ttf");
+  ASSERT_TRUE(registration);
+  auto font = OpenInstalledFont("Noto Sans", false);
+  ASSERT_TRUE(font);
+  std::string own;
+  ASSERT_TRUE(platform::ReadWholeFile(kFontFiles + "NotoSans-Regular.ttf", own));
+  EXPECT_TRUE(InstalledFontFile(*font->Face) == own);
+}
+
+#ifndef _WIN32
+TEST(InstalledFont, AFaceOfACollectionIsEmbeddedAsAFontOfItsOwn) {
+  auto font = OpenInstalledFont("WenQuanYi Micro Hei Mono", false);
+  ASSERT_TRUE(font);
+  const std::string file = InstalledFontFile(*font->Face);
+  TTrueTypeFile f;
+  ASSERT_TRUE(f.Open(file));
+  EXPECT_FALSE(f.IsCollection());
+  EXPECT_EQ("WenQuanYi Micro Hei Mono", f.Name(1));
+  EXPECT_EQ(font->Face->Table("head"), std::string(f.Table("head")));
+
+  auto bold = OpenInstalledFont("DejaVu Sans [BoldItalic]", true);
+  ASSERT_TRUE(bold);
+  EXPECT_EQ("DejaVuSans,BoldItalic", bold->BaseFont);
+  EXPECT_LT(bold->ItalicAngle, 0);
+  auto mono = OpenInstalledFont("Liberation Mono", true);
+  ASSERT_TRUE(mono);
+  EXPECT_EQ(33, mono->Flags) << "fixed pitch";
+}
+#endif
