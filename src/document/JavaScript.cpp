@@ -21,11 +21,6 @@ TPDFDictionary* ExistingCatalog(TPDFDocument& doc) {
   return DictionaryValue(doc.Trailer, "Root");
 }
 
-TPDFDictionary* ActionOf(TPDFObject* value) {
-  if (TPDFIndRef* ref = value ? value->AsIndRef() : nullptr) value = ref->Resolve();
-  return value ? value->AsDictionary() : nullptr;
-}
-
 }  // namespace
 
 TPDFObject* NewScriptValue(TPDFDocument& doc, std::string_view script) {
@@ -76,7 +71,7 @@ bool AddGlobalJavaScript(TPDFDocument& doc, std::string_view packageName,
   if (packageName.empty() || !TPDFSecurity::Of(doc).Opened()) return false;
   const Bytes key = HostToPdfText(packageName);
   TNameTree tree(CatalogNameTree(doc, "JavaScript", true));
-  if (RewriteScript(doc, ActionOf(tree.Find(key)), script)) return true;
+  if (RewriteScript(doc, ResolvedDictionary(tree.Find(key)), script)) return true;
   TPDFDictionary* action = NewJavaScriptAction(doc, script, false);
   TPDFIndRef* ref = doc.MakeReference(action);
   if (ref && tree.Set(key, ref)) return true;
@@ -86,7 +81,7 @@ bool AddGlobalJavaScript(TPDFDocument& doc, std::string_view packageName,
 
 Bytes GetGlobalJavaScript(TPDFDocument& doc, std::string_view packageName) {
   TNameTree tree(CatalogNameTree(doc, "JavaScript", false));
-  return ScriptOf(doc, ActionOf(tree.Find(HostToPdfText(packageName))));
+  return ScriptOf(doc, ResolvedDictionary(tree.Find(HostToPdfText(packageName))));
 }
 
 int32_t GlobalJavaScriptCount(TPDFDocument& doc) {

@@ -11,16 +11,6 @@ namespace kestrel {
 
 namespace {
 
-TPDFObject* Resolved(TPDFObject* obj) {
-  if (TPDFIndRef* ref = obj ? obj->AsIndRef() : nullptr) return ref->Resolve();
-  return obj;
-}
-
-TPDFDictionary* AsNode(TPDFObject* obj) {
-  TPDFObject* target = Resolved(obj);
-  return target ? target->AsDictionary() : nullptr;
-}
-
 TPDFArray* ArrayEntry(const TPDFDictionary* node, std::string_view key) {
   TPDFObject* value = node->GetValue(key, true);
   return value ? value->AsArray() : nullptr;
@@ -28,7 +18,7 @@ TPDFArray* ArrayEntry(const TPDFDictionary* node, std::string_view key) {
 
 // The key of pair `i` of a "Names" array when it is a string.
 const TPDFString* PairKey(const TPDFArray* names, int i) {
-  TPDFObject* key = Resolved(names->Item(i));
+  TPDFObject* key = ResolvedObject(names->Item(i));
   return key ? key->AsString() : nullptr;
 }
 
@@ -43,8 +33,8 @@ TPDFArray* KidsOf(const TPDFDictionary* node) {
 std::pair<TPDFString*, TPDFString*> LimitStrings(const TPDFDictionary* node) {
   TPDFArray* limits = ArrayEntry(node, "Limits");
   if (!limits || limits->Count() != 2) return {nullptr, nullptr};
-  TPDFObject* low = Resolved(limits->Item(0));
-  TPDFObject* high = Resolved(limits->Item(1));
+  TPDFObject* low = ResolvedObject(limits->Item(0));
+  TPDFObject* high = ResolvedObject(limits->Item(1));
   if (!low || !high || !low->AsString() || !high->AsString()) return {nullptr, nullptr};
   return {low->AsString(), high->AsString()};
 }
@@ -84,7 +74,7 @@ void Walk(TPDFDictionary* start, const std::function<bool(const TPDFDictionary*)
       stack.pop_back();
       continue;
     }
-    TPDFDictionary* kid = AsNode(level.Kids->Item(level.Next++));
+    TPDFDictionary* kid = ResolvedDictionary(level.Kids->Item(level.Next++));
     if (!kid || !entered.insert(kid).second || !enter(kid)) continue;
     if (TPDFArray* kids = KidsOf(kid)) {
       if (static_cast<int>(stack.size()) < limits::kMaxNameTreeDepth) stack.push_back({kids, 0});
@@ -183,7 +173,7 @@ bool TNameTree::Insert(std::string_view key, TPDFObject* value) {
     if (static_cast<int>(path.size()) > limits::kMaxNameTreeDepth) return false;
     TPDFDictionary* chosen = nullptr;
     for (int i = 0; i < kids->Count(); ++i) {
-      TPDFDictionary* kid = AsNode(kids->Item(i));
+      TPDFDictionary* kid = ResolvedDictionary(kids->Item(i));
       if (!kid || entered.count(kid)) continue;
       chosen = kid;
       const Bounds bounds = BoundsOf(kid);
@@ -255,13 +245,13 @@ TPDFDictionary* CatalogNameTree(TPDFDocument& doc, std::string_view tree, bool m
   }
   if (!catalog) return nullptr;
   TPDFStructure& pool = doc.Pool();
-  TPDFDictionary* names = AsNode(catalog->GetValue("Names"));
+  TPDFDictionary* names = ResolvedDictionary(catalog->GetValue("Names"));
   if (!names) {
     if (!make) return nullptr;
     names = pool.NewDictionary();
     catalog->SetValueByName("Names", names);
   }
-  TPDFDictionary* root = AsNode(names->GetValue(tree));
+  TPDFDictionary* root = ResolvedDictionary(names->GetValue(tree));
   if (!root) {
     if (!make) return nullptr;
     root = pool.NewDictionary();

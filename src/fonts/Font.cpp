@@ -8,12 +8,6 @@ namespace kestrel {
 
 namespace {
 
-TPDFDictionary* ResolvedDictionary(TPDFObject* value) {
-  if (value)
-    if (const TPDFIndRef* ref = value->AsIndRef()) value = ref->Resolve();
-  return value ? value->AsDictionary() : nullptr;
-}
-
 constexpr std::string_view kEncodingNames[] = {"StandardEncoding", "MacRomanEncoding",
                                                "WinAnsiEncoding", "PDFDocEncoding",
                                                "MacExpertEncoding"};

@@ -191,19 +191,8 @@ void ReadRange(TokenReader& reader, const Bytes& low, const Bytes& high,
 
 // ---------------------------------------------------------------- dictionaries
 
-TPDFObject* Resolved(TPDFObject* value) {
-  if (value)
-    if (const TPDFIndRef* ref = value->AsIndRef()) return ref->Resolve();
-  return value;
-}
-
-TPDFDictionary* DictionaryOf(TPDFObject* value) {
-  value = Resolved(value);
-  return value ? value->AsDictionary() : nullptr;
-}
-
 Bytes NameOf(const TPDFDictionary* dict, std::string_view key) {
-  TPDFObject* value = Resolved(dict->GetValue(key));
+  TPDFObject* value = ResolvedObject(dict->GetValue(key));
   if (!value) return {};
   if (const TPDFName* name = value->AsName()) return name->Value();
   if (const TPDFString* text = value->AsString()) return text->Value();
@@ -211,7 +200,7 @@ Bytes NameOf(const TPDFDictionary* dict, std::string_view key) {
 }
 
 bool NumberOf(TPDFObject* value, double& number) {
-  value = Resolved(value);
+  value = ResolvedObject(value);
   const TPDFNumeric* numeric = value ? value->AsNumeric() : nullptr;
   if (!numeric || !std::isfinite(numeric->Value())) return false;
   number = numeric->Value();
@@ -247,7 +236,7 @@ void ReadCompositeWidths(TPDFArray* w, TFontMetrics& metrics) {
   while (i < count && budget > 0) {
     int32_t first = 0;
     if (!IntegerOf(w->Item(i), first) || i + 1 >= count) break;
-    TPDFObject* second = Resolved(w->Item(i + 1));
+    TPDFObject* second = ResolvedObject(w->Item(i + 1));
     if (second && second->AsArray()) {
       const TPDFArray* list = second->AsArray();
       for (int k = 0; k < list->Count() && budget > 0; ++k, --budget) {
@@ -307,13 +296,13 @@ void ReadLoadedFont(TPDFFont& font, TPDFDictionary* top) {
   TPDFDictionary* dict = top;
   const bool composite = NameOf(top, "Subtype") == "Type0";
   if (composite) {
-    if (TPDFObject* map = Resolved(top->GetValue("ToUnicode")))
+    if (TPDFObject* map = ResolvedObject(top->GetValue("ToUnicode")))
       if (const TPDFStream* stream = map->AsStream())
         font.SetUnicodeCodes(ReadToUnicodePairs(stream->DecodedData()));
-    TPDFObject* list = Resolved(top->GetValue("DescendantFonts"));
+    TPDFObject* list = ResolvedObject(top->GetValue("DescendantFonts"));
     const TPDFArray* descendants = list ? list->AsArray() : nullptr;
     if (descendants && descendants->Count() > 0)
-      if (TPDFDictionary* descendant = DictionaryOf(descendants->Item(0))) {
+      if (TPDFDictionary* descendant = ResolvedDictionary(descendants->Item(0))) {
         dict = descendant;
         font.UsesDescendant = true;
       }
@@ -327,7 +316,7 @@ void ReadLoadedFont(TPDFFont& font, TPDFDictionary* top) {
   const bool range = IntegerOf(dict->GetValue("FirstChar"), first) &&
                      IntegerOf(dict->GetValue("LastChar"), last) && first >= 0 &&
                      first <= last && last <= limits::kMaxFontCode;
-  TPDFDictionary* descriptor = DictionaryOf(dict->GetValue("FontDescriptor"));
+  TPDFDictionary* descriptor = ResolvedDictionary(dict->GetValue("FontDescriptor"));
 
   bool recognized = false;
   if (subtype == "Type1" && !descriptor) {
@@ -356,7 +345,7 @@ void ReadLoadedFont(TPDFFont& font, TPDFDictionary* top) {
     int32_t value = 0;
     if (IntegerOf(descriptor->GetValue("Ascent"), value)) metrics.Ascent = value;
     if (IntegerOf(descriptor->GetValue("Descent"), value)) metrics.Descent = value;
-    TPDFObject* box = Resolved(descriptor->GetValue("FontBBox"));
+    TPDFObject* box = ResolvedObject(descriptor->GetValue("FontBBox"));
     if (const TPDFArray* edges = box ? box->AsArray() : nullptr; edges && edges->Count() == 4) {
       int32_t v[4];
       if (IntegerOf(edges->Item(0), v[0]) && IntegerOf(edges->Item(1), v[1]) &&
@@ -371,7 +360,7 @@ void ReadLoadedFont(TPDFFont& font, TPDFDictionary* top) {
       font.Kind = TFontKind::TrueTypeEmbedded;
   }
 
-  TPDFObject* widthsValue = Resolved(dict->GetValue("Widths"));
+  TPDFObject* widthsValue = ResolvedObject(dict->GetValue("Widths"));
   if (const TPDFArray* widths = widthsValue ? widthsValue->AsArray() : nullptr) {
     if (recognized) {
       // The file's widths replace the built-in ones at the codes they
@@ -402,7 +391,7 @@ void ReadLoadedFont(TPDFFont& font, TPDFDictionary* top) {
   }
 
   if (font.Kind == TFontKind::CompositeCIDType0 || font.Kind == TFontKind::CompositeCIDType2) {
-    TPDFObject* value = Resolved(dict->GetValue("W"));
+    TPDFObject* value = ResolvedObject(dict->GetValue("W"));
     if (TPDFArray* w = value ? value->AsArray() : nullptr; w && w->Count() > 1)
       ReadCompositeWidths(w, metrics);
   }
@@ -462,8 +451,8 @@ bool TPDFFontList::HasFontResources() {
   bool found = false;
   TPDFPageTree::Of(document_).ForEachPage([&](TPDFDictionary* page, int32_t) {
     if (found) return;
-    const TPDFDictionary* resources = DictionaryOf(page->GetValue("Resources"));
-    if (resources && DictionaryOf(resources->GetValue("Font"))) found = true;
+    const TPDFDictionary* resources = ResolvedDictionary(page->GetValue("Resources"));
+    if (resources && ResolvedDictionary(resources->GetValue("Font"))) found = true;
   });
   return found;
 }
@@ -471,15 +460,16 @@ bool TPDFFontList::HasFontResources() {
 void TPDFFontList::ReplaceFonts() {
   TPDFStructure& pool = document_.Pool();
   TPDFPageTree::Of(document_).ForEachPage([&](TPDFDictionary* page, int32_t) {
-    const TPDFDictionary* resources = DictionaryOf(page->GetValue("Resources"));
-    const TPDFDictionary* fonts = resources ? DictionaryOf(resources->GetValue("Font")) : nullptr;
+    const TPDFDictionary* resources = ResolvedDictionary(page->GetValue("Resources"));
+    const TPDFDictionary* fonts =
+        resources ? ResolvedDictionary(resources->GetValue("Font")) : nullptr;
     if (!fonts) return;
     for (const TPDFDictionary::Entry& entry : fonts->Entries()) {
-      TPDFDictionary* font = DictionaryOf(entry.Value);
+      TPDFDictionary* font = ResolvedDictionary(entry.Value);
       if (!font || NameOf(font, "Type") != "Font" || NameOf(font, "Subtype") != "TrueType")
         continue;
-      if (const TPDFDictionary* descriptor = DictionaryOf(font->GetValue("FontDescriptor")))
-        if (TPDFObject* program = Resolved(descriptor->GetValue("FontFile2")))
+      if (const TPDFDictionary* descriptor = ResolvedDictionary(font->GetValue("FontDescriptor")))
+        if (TPDFObject* program = ResolvedObject(descriptor->GetValue("FontFile2")))
           if (TPDFStream* stream = program->AsStream()) {
             stream->Dictionary()->RemoveKey("Filter");
             stream->Dictionary()->RemoveKey("DecodeParms");

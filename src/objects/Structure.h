@@ -451,6 +451,23 @@ inline TPDFBoolean* TPDFObject::AsBoolean() {
   return Is(ObjKind::Boolean) ? static_cast<TPDFBoolean*>(this) : nullptr;
 }
 
+// `value` with a reference followed: the object a reference names (nullptr
+// when it names none), any other value itself, nullptr for nullptr.
+// Borrowed, as TPDFIndRef::Resolve.
+inline TPDFObject* ResolvedObject(TPDFObject* value) {
+  if (const TPDFIndRef* ref = value ? value->AsIndRef() : nullptr) return ref->Resolve();
+  return value;
+}
+// The dictionary or array `value` is or names; nullptr for anything else.
+inline TPDFDictionary* ResolvedDictionary(TPDFObject* value) {
+  value = ResolvedObject(value);
+  return value ? value->AsDictionary() : nullptr;
+}
+inline TPDFArray* ResolvedArray(TPDFObject* value) {
+  value = ResolvedObject(value);
+  return value ? value->AsArray() : nullptr;
+}
+
 // The object pool of one document.
 class TPDFStructure {
  public:

@@ -17,21 +17,6 @@ namespace {
 
 constexpr std::string_view kInherited[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
 
-TPDFObject* Resolved(TPDFObject* value) {
-  if (TPDFIndRef* ref = value ? value->AsIndRef() : nullptr) return ref->Resolve();
-  return value;
-}
-
-TPDFDictionary* DictOf(TPDFObject* value) {
-  value = Resolved(value);
-  return value ? value->AsDictionary() : nullptr;
-}
-
-TPDFArray* ArrayOf(TPDFObject* value) {
-  value = Resolved(value);
-  return value ? value->AsArray() : nullptr;
-}
-
 // A copy of `value` for a second place in the same pool: a reference to
 // the same object, or a copy of a direct value.
 TPDFObject* Duplicate(TPDFStructure& pool, const TPDFObject* value) {
@@ -43,8 +28,8 @@ TPDFObject* Duplicate(TPDFStructure& pool, const TPDFObject* value) {
 // The content of the page's first layer (after its layers were combined,
 // its only one), which is then emptied; false when there is none.
 bool TakeCombinedContent(TPDFDictionary* page, Bytes& content) {
-  TPDFArray* contents = ArrayOf(page->GetValue("Contents"));
-  TPDFObject* first = contents ? Resolved(contents->Item(0)) : nullptr;
+  TPDFArray* contents = ResolvedArray(page->GetValue("Contents"));
+  TPDFObject* first = contents ? ResolvedObject(contents->Item(0)) : nullptr;
   TPDFStream* layer = first ? first->AsStream() : nullptr;
   if (!layer) return false;
   content = layer->DecodedData();
@@ -57,7 +42,7 @@ bool TakeCombinedContent(TPDFDictionary* page, Bytes& content) {
 bool HideSelectedPage(TPDFDocument& doc, TPDFPageTree& tree) {
   TPDFDictionary* page = tree.SelectedPageDictionary();
   TPDFDictionary* parent = tree.SelectedParent();
-  TPDFArray* kids = parent ? ArrayOf(parent->GetValue("Kids")) : nullptr;
+  TPDFArray* kids = parent ? ResolvedArray(parent->GetValue("Kids")) : nullptr;
   if (!page || !kids) return false;
   TPDFObject* held = nullptr;
   for (TPDFObject* kid : kids->Items()) {
@@ -75,7 +60,7 @@ bool HideSelectedPage(TPDFDocument& doc, TPDFPageTree& tree) {
     const int32_t count = node->GetInteger("Count", 0);
     node->SetValueByName("Count", doc.Pool().NewNumber(count > 0 ? count - 1 : 0));
     if (node == root) break;
-    node = DictOf(node->GetValue("Parent"));
+    node = ResolvedDictionary(node->GetValue("Parent"));
   }
   tree.ClearPageCache();
   return true;
@@ -93,8 +78,9 @@ int32_t TPDFCaptureList::Capture(int32_t pageNumber, int32_t boxMode) {
   if (!page || !page->IsIndirect) return 0;
 
   // The box is found first: a page without a usable one stays as it is.
-  TPDFArray* cropBox = ArrayOf(InheritedPageEntry(page, "CropBox"));
-  TPDFArray* box = (boxMode == 1 && cropBox) ? cropBox : ArrayOf(InheritedPageEntry(page, "MediaBox"));
+  TPDFArray* cropBox = ResolvedArray(InheritedPageEntry(page, "CropBox"));
+  TPDFArray* box =
+      (boxMode == 1 && cropBox) ? cropBox : ResolvedArray(InheritedPageEntry(page, "MediaBox"));
   const TPDFRectangle rect(box);
   const double width = rect.Value(TPDFRectangle::Width);
   const double height = rect.Value(TPDFRectangle::Height);

@@ -20,22 +20,17 @@ uint64_t KeyOf(int32_t number, int32_t generation) {
          static_cast<uint32_t>(generation);
 }
 
-TPDFObject* Resolved(TPDFObject* value) {
-  if (const TPDFIndRef* ref = value ? value->AsIndRef() : nullptr) return ref->Resolve();
-  return value;
-}
-
 // Element `index` as a number (a reference followed); 0 for a missing or
 // non-numeric element.
 double NumberAt(const TPDFArray& array, int index) {
-  const TPDFObject* item = Resolved(array.Item(index));
+  const TPDFObject* item = ResolvedObject(array.Item(index));
   const TPDFNumeric* number = item ? item->AsNumeric() : nullptr;
   return number && std::isfinite(number->Value()) ? number->Value() : 0;
 }
 
 // The string bytes of a name tree key (a reference followed), or nothing.
 const Bytes* KeyText(TPDFObject* key) {
-  const TPDFObject* item = Resolved(key);
+  const TPDFObject* item = ResolvedObject(key);
   const TPDFString* text = item ? item->AsString() : nullptr;
   return text ? &text->Value() : nullptr;
 }
@@ -80,7 +75,7 @@ TPDFObject* FindInNameTree(TPDFDictionary* node, std::string_view name) {
     TPDFDictionary* next = nullptr;
     TPDFDictionary* unbounded = nullptr;
     for (int i = 0; i < kids->Count() && !next; ++i) {
-      TPDFObject* kidValue = Resolved(kids->Item(i));
+      TPDFObject* kidValue = ResolvedObject(kids->Item(i));
       TPDFDictionary* kid = kidValue ? kidValue->AsDictionary() : nullptr;
       if (!kid || kid == node) continue;
       bool hasLimits = false;
@@ -162,7 +157,7 @@ TPDFArray* TPDFDestinations::Find(int32_t id) {
 
 int32_t TPDFDestinations::Type(const TPDFArray& destination) {
   if (destination.Count() < 2) return kNone;
-  const TPDFObject* second = Resolved(destination.Item(1));
+  const TPDFObject* second = ResolvedObject(destination.Item(1));
   const TPDFName* name = second ? second->AsName() : nullptr;
   if (!name) return kNone;
   for (int i = 0; i < static_cast<int>(std::size(kTypeNames)); ++i)

@@ -18,17 +18,9 @@ namespace {
 // Page attributes a page may inherit from the nodes above it.
 constexpr std::string_view kInherited[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
 
-TPDFDictionary* DictOf(TPDFObject* value) {
-  if (TPDFIndRef* ref = value ? value->AsIndRef() : nullptr) value = ref->Resolve();
-  return value ? value->AsDictionary() : nullptr;
+TPDFDictionary* ExistingCatalog(TPDFDocument& doc) {
+  return ResolvedDictionary(doc.Trailer->GetValue("Root"));
 }
-
-TPDFArray* ArrayOf(TPDFObject* value) {
-  if (TPDFIndRef* ref = value ? value->AsIndRef() : nullptr) value = ref->Resolve();
-  return value ? value->AsArray() : nullptr;
-}
-
-TPDFDictionary* ExistingCatalog(TPDFDocument& doc) { return DictOf(doc.Trailer->GetValue("Root")); }
 
 struct ObjectId {
   int32_t Number = 0;
@@ -61,7 +53,7 @@ TPDFDictionary* IndirectRoot(TPDFDocument& doc) {
 void AppendToRoot(TPDFDocument& doc, TPDFDictionary* root, const std::vector<TPDFObject*>& refs,
                   int32_t count) {
   TPDFStructure& pool = doc.Pool();
-  TPDFArray* kids = ArrayOf(root->GetValue("Kids"));
+  TPDFArray* kids = ResolvedArray(root->GetValue("Kids"));
   if (!kids) {
     kids = pool.NewEmptyArray();
     root->SetValueByName("Kids", kids);
@@ -152,11 +144,11 @@ Bytes RenameFonts(std::string_view appearance, const std::unordered_map<Bytes, B
 // "DR" entries join where the name is free.
 void CarryForm(TPDFDocument& target, TPDFDocument& source, TObjectCopier& copier,
                const std::function<bool(TPDFObject*)>& keep) {
-  TPDFDictionary* sourceForm = DictOf(ExistingCatalog(source)->GetValue("AcroForm"));
+  TPDFDictionary* sourceForm = ResolvedDictionary(ExistingCatalog(source)->GetValue("AcroForm"));
   if (!sourceForm) return;
   TPDFStructure& pool = target.Pool();
   TPDFDictionary* catalog = target.Catalog();
-  TPDFDictionary* form = DictOf(catalog->GetValue("AcroForm"));
+  TPDFDictionary* form = ResolvedDictionary(catalog->GetValue("AcroForm"));
   const bool fresh = !form;
   if (!form) {
     form = pool.NewDictionary();
@@ -169,7 +161,7 @@ void CarryForm(TPDFDocument& target, TPDFDocument& source, TObjectCopier& copier
     catalog->SetValueByName("AcroForm", ref);
   }
   auto targetArray = [&](std::string_view key) {
-    TPDFArray* array = ArrayOf(form->GetValue(key));
+    TPDFArray* array = ResolvedArray(form->GetValue(key));
     if (!array) {
       array = pool.NewEmptyArray();
       form->SetValueByName(key, array);
@@ -177,7 +169,7 @@ void CarryForm(TPDFDocument& target, TPDFDocument& source, TObjectCopier& copier
     return array;
   };
   std::vector<TPDFObject*> carried;
-  if (TPDFArray* fields = ArrayOf(sourceForm->GetValue("Fields"))) {
+  if (TPDFArray* fields = ResolvedArray(sourceForm->GetValue("Fields"))) {
     TPDFArray* into = targetArray("Fields");
     for (TPDFObject* field : fields->Items()) {
       if (!keep(field)) continue;
@@ -186,22 +178,22 @@ void CarryForm(TPDFDocument& target, TPDFDocument& source, TObjectCopier& copier
       carried.push_back(copy);
     }
   }
-  if (TPDFArray* order = ArrayOf(sourceForm->GetValue("CO"))) {
+  if (TPDFArray* order = ResolvedArray(sourceForm->GetValue("CO"))) {
     TPDFArray* into = targetArray("CO");
     for (TPDFObject* field : order->Items())
       if (keep(field)) into->Add(copier.Copy(field));
   }
   std::unordered_map<Bytes, Bytes> renames;
-  if (TPDFDictionary* resources = DictOf(sourceForm->GetValue("DR"))) {
-    TPDFDictionary* into = DictOf(form->GetValue("DR"));
+  if (TPDFDictionary* resources = ResolvedDictionary(sourceForm->GetValue("DR"))) {
+    TPDFDictionary* into = ResolvedDictionary(form->GetValue("DR"));
     if (!into) {
       into = pool.NewDictionary();
       form->SetValueByName("DR", into);
     }
     for (const TPDFDictionary::Entry& kind : resources->Entries()) {
       const Bytes& kindName = kind.Key->Value();
-      TPDFDictionary* entries = DictOf(kind.Value);
-      TPDFDictionary* intoEntries = DictOf(into->GetValue(kindName));
+      TPDFDictionary* entries = ResolvedDictionary(kind.Value);
+      TPDFDictionary* intoEntries = ResolvedDictionary(into->GetValue(kindName));
       if (!entries || !intoEntries) {
         if (!into->GetValue(kindName)) into->SetValueByName(kindName, copier.Copy(kind.Value));
         continue;
@@ -232,7 +224,7 @@ void CarryForm(TPDFDocument& target, TPDFDocument& source, TObjectCopier& copier
   std::unordered_set<const TPDFDictionary*> visited;
   std::vector<std::pair<TPDFDictionary*, int>> work;
   for (TPDFObject* copy : carried)
-    if (TPDFDictionary* field = DictOf(copy)) {
+    if (TPDFDictionary* field = ResolvedDictionary(copy)) {
       // A top-level field that took the source form's default appearance
       // keeps it under the target's form.
       if (!field->GetValue("DA") && sourceAppearance && sourceAppearance->AsString() && !sameDefault)
@@ -248,9 +240,9 @@ void CarryForm(TPDFDocument& target, TPDFDocument& source, TObjectCopier& copier
       continue;
     if (TPDFObject* da = field->GetValue("DA", true))
       if (TPDFString* s = da->AsString()) s->SetValue(RenameFonts(s->Value(), renames));
-    if (TPDFArray* kids = ArrayOf(field->GetValue("Kids")))
+    if (TPDFArray* kids = ResolvedArray(field->GetValue("Kids")))
       for (TPDFObject* kid : kids->Items())
-        if (TPDFDictionary* k = DictOf(kid)) work.emplace_back(k, depth + 1);
+        if (TPDFDictionary* k = ResolvedDictionary(kid)) work.emplace_back(k, depth + 1);
   }
   for (const TPDFDictionary::Entry& e : sourceForm->Entries()) {
     const Bytes& key = e.Key->Value();
@@ -273,10 +265,12 @@ void CarryForm(TPDFDocument& target, TPDFDocument& source, TObjectCopier& copier
 // content gets it.
 void CarryOptionalContent(TPDFDocument& target, TPDFDocument& source, TObjectCopier& copier,
                           bool all) {
-  TPDFDictionary* sourceProperties = DictOf(ExistingCatalog(source)->GetValue("OCProperties"));
-  TPDFArray* groups = sourceProperties ? ArrayOf(sourceProperties->GetValue("OCGs")) : nullptr;
+  TPDFDictionary* sourceProperties =
+      ResolvedDictionary(ExistingCatalog(source)->GetValue("OCProperties"));
+  TPDFArray* groups =
+      sourceProperties ? ResolvedArray(sourceProperties->GetValue("OCGs")) : nullptr;
   if (!groups) return;
-  TPDFDictionary* sourceConfig = DictOf(sourceProperties->GetValue("D"));
+  TPDFDictionary* sourceConfig = ResolvedDictionary(sourceProperties->GetValue("D"));
   auto carried = [&](TPDFObject* group) {
     const TPDFIndRef* ref = group ? group->AsIndRef() : nullptr;
     return ref && (all || copier.TargetNumber(ref->Number, ref->Generation) != 0);
@@ -288,20 +282,20 @@ void CarryOptionalContent(TPDFDocument& target, TPDFDocument& source, TObjectCop
 
   TPDFStructure& pool = target.Pool();
   TPDFDictionary* catalog = target.Catalog();
-  TPDFDictionary* properties = DictOf(catalog->GetValue("OCProperties"));
+  TPDFDictionary* properties = ResolvedDictionary(catalog->GetValue("OCProperties"));
   if (!properties) {
     properties = pool.NewDictionary();
     catalog->SetValueByName("OCProperties", properties);
   }
   auto arrayIn = [&](TPDFDictionary* dict, std::string_view key) {
-    TPDFArray* array = ArrayOf(dict->GetValue(key));
+    TPDFArray* array = ResolvedArray(dict->GetValue(key));
     if (!array) {
       array = pool.NewEmptyArray();
       dict->SetValueByName(key, array);
     }
     return array;
   };
-  TPDFDictionary* config = DictOf(properties->GetValue("D"));
+  TPDFDictionary* config = ResolvedDictionary(properties->GetValue("D"));
   if (!config) {
     config = pool.NewDictionary();
     properties->SetValueByName("D", config);
@@ -313,7 +307,7 @@ void CarryOptionalContent(TPDFDocument& target, TPDFDocument& source, TObjectCop
   // as "ON".
   auto listed = [&](std::string_view key) {
     std::unordered_set<int32_t> numbers;
-    if (TPDFArray* list = sourceConfig ? ArrayOf(sourceConfig->GetValue(key)) : nullptr)
+    if (TPDFArray* list = sourceConfig ? ResolvedArray(sourceConfig->GetValue(key)) : nullptr)
       for (TPDFObject* item : list->Items())
         if (const TPDFIndRef* ref = item->AsIndRef()) numbers.insert(ref->Number);
     return numbers;
@@ -329,7 +323,8 @@ void CarryOptionalContent(TPDFDocument& target, TPDFDocument& source, TObjectCop
       hidden->Add(copier.Copy(group));
     }
   }
-  if (TPDFArray* order = all && sourceConfig ? ArrayOf(sourceConfig->GetValue("Order")) : nullptr) {
+  if (TPDFArray* order =
+          all && sourceConfig ? ResolvedArray(sourceConfig->GetValue("Order")) : nullptr) {
     TPDFArray* into = arrayIn(config, "Order");
     for (TPDFObject* item : order->Items()) into->Add(copier.Copy(item));
   }
@@ -343,7 +338,7 @@ TPDFObject* InheritedPageEntry(TPDFDictionary* page, std::string_view key) {
   for (int depth = 0; node && depth <= limits::kMaxPageTreeDepth; ++depth) {
     if (TPDFObject* value = node->GetValue(key)) return value;
     if (!seen.insert(node).second) break;
-    node = DictOf(node->GetValue("Parent"));
+    node = ResolvedDictionary(node->GetValue("Parent"));
   }
   return nullptr;
 }
@@ -403,14 +398,14 @@ bool MergeDocuments(TPDFDocument& target, TPDFDocument& source) {
   TPDFDictionary* sourceCatalog = ExistingCatalog(source);
   TPDFObject* sourceRootValue = sourceCatalog ? sourceCatalog->GetValue("Pages") : nullptr;
   const TPDFIndRef* sourceRoot = sourceRootValue ? sourceRootValue->AsIndRef() : nullptr;
-  if (!root || !sourceRoot || !DictOf(sourceRootValue)) return false;
+  if (!root || !sourceRoot || !ResolvedDictionary(sourceRootValue)) return false;
   const int32_t count = TPDFPageTree::Of(source).PageCount();
   const std::vector<ObjectId> pages = PageIds(source);
 
   TObjectCopier copier(target, source);
   TPDFObject* rootCopy = copier.Reference(sourceRoot->Number, sourceRoot->Generation);
   copier.Finish();
-  TPDFDictionary* copiedRoot = DictOf(rootCopy);
+  TPDFDictionary* copiedRoot = ResolvedDictionary(rootCopy);
   if (!copiedRoot) {
     rootCopy->Release();
     return false;

@@ -14,16 +14,6 @@ namespace kestrel {
 
 namespace {
 
-// The dictionary under `key` (a reference followed); anything else there is
-// replaced by a new direct dictionary.
-TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::string_view key) {
-  if (TPDFObject* value = dict->GetValue(key, true))
-    if (TPDFDictionary* found = value->AsDictionary()) return found;
-  TPDFDictionary* made = pool.NewDictionary();
-  dict->SetValueByName(key, made);
-  return made;
-}
-
 TPDFDictionary* DictionaryValue(TPDFDictionary* dict, std::string_view key) {
   TPDFObject* value = dict ? dict->GetValue(key, true) : nullptr;
   return value ? value->AsDictionary() : nullptr;

@@ -160,10 +160,6 @@ TPDFObject* TPDFPageTree::InheritedValue(TPDFDictionary* page, std::string_view 
   return nullptr;
 }
 
-namespace {
-
-// The dictionary under `key` in `dict` (reference followed); a missing value
-// or one that is not a dictionary is replaced by a new direct dictionary.
 TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::string_view key) {
   if (TPDFObject* value = dict->GetValue(key, true))
     if (TPDFDictionary* found = value->AsDictionary()) return found;
@@ -171,6 +167,8 @@ TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::
   dict->SetValueByName(key, made);
   return made;
 }
+
+namespace {
 
 // True when `a` and `b` name the same object: the same reference, or the
 // same object itself.

@@ -11,10 +11,12 @@
 #include "document/NameTree.h"
 #include "document/PdfDate.h"
 #include "platform/Clock.h"
+#include "support/Objects.h"
 #include "support/PdfText.h"
 
 using namespace kestrel;
 using kestrel::testing::PdfText;
+using kestrel::testing::Text;
 
 namespace {
 
@@ -37,8 +39,6 @@ std::string KidsTree(const std::string& leaf6 = "", const std::string& root5 = "
   pdf.XRefTable().Trailer("/Size 14 /Root 1 0 R").StartXRef();
   return pdf.Text();
 }
-
-std::string Text(TPDFObject* obj) { return obj ? obj->Serialize() : "(none)"; }
 
 std::string Entry(TPDFDocument& doc, int number, const char* key) {
   TPDFObject* obj = doc.ResolveIndirect(number, 0);

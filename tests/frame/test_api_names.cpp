@@ -16,6 +16,7 @@
 #include "document/NameTree.h"
 #include "frame/API.h"
 #include "frame/OutsideTools.h"
+#include "support/Objects.h"
 #include "support/PdfText.h"
 
 using namespace kestrel;
@@ -23,18 +24,6 @@ using namespace kestrel::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Text(const TPDFObject* obj) { return obj ? obj->Serialize() : "(none)"; }
-
-TPDFObject* Resolved(TPDFObject* obj) {
-  if (TPDFIndRef* ref = obj ? obj->AsIndRef() : nullptr) return ref->Resolve();
-  return obj;
-}
-
-TPDFDictionary* Dict(TPDFObject* obj) {
-  obj = Resolved(obj);
-  return obj ? obj->AsDictionary() : nullptr;
-}
 
 // Every byte value, then text, so that no filter or line-end handling can
 // go unnoticed.
@@ -74,18 +63,18 @@ TEST_F(ApiNames, EmbedFileBuildsTheFileSpecificationAndItsStream) {
   ASSERT_EQ(api.EmbedFile("Report", file.string(), "text/plain"), 1);
   TNameTree tree(CatalogNameTree(doc(), "EmbeddedFiles", false));
   ASSERT_EQ(tree.Count(), 1);
-  TPDFDictionary* spec = Dict(tree.Find("Report"));
+  TPDFDictionary* spec = ResolvedDictionary(tree.Find("Report"));
   ASSERT_NE(spec, nullptr);
   EXPECT_EQ(spec->TypeName(), "Filespec");
   EXPECT_EQ(Text(spec->GetValue("F")), "(report.txt)");
-  TPDFObject* data = Resolved(Dict(spec->GetValue("EF"))->GetValue("F"));
+  TPDFObject* data = ResolvedObject(ResolvedDictionary(spec->GetValue("EF"))->GetValue("F"));
   ASSERT_TRUE(data && data->AsStream());
   TPDFStream* stream = data->AsStream();
   TPDFDictionary* dict = stream->Dictionary();
   EXPECT_EQ(Text(dict->GetValue("Subtype")), "/text#2Fplain");
   EXPECT_EQ(Text(dict->GetValue("Filter")), "/FlateDecode");
   EXPECT_EQ(stream->DecodedData(), "Quarterly report\n");
-  TPDFDictionary* params = Dict(dict->GetValue("Params"));
+  TPDFDictionary* params = ResolvedDictionary(dict->GetValue("Params"));
   ASSERT_NE(params, nullptr);
   EXPECT_EQ(params->GetInteger("Size", -1), 17);
   for (const char* key : {"CreationDate", "ModDate"}) {
@@ -140,7 +129,7 @@ TEST_F(ApiNames, ATitleIsTakenOnce) {
   EXPECT_EQ(static_cast<int>(doc().IndirectObjects().size()), objects + 2);
   TNameTree tree(CatalogNameTree(doc(), "EmbeddedFiles", false));
   EXPECT_EQ(tree.Count(), 1);
-  EXPECT_EQ(Text(Dict(tree.Find("Same"))->GetValue("F")), "(a.txt)");
+  EXPECT_EQ(Text(ResolvedDictionary(tree.Find("Same"))->GetValue("F")), "(a.txt)");
 }
 
 TEST_F(ApiNames, BadFilesAndIdentifiersGiveZero) {
@@ -203,8 +192,10 @@ TEST_F(ApiNames, DatesOfEmbeddedFilesTakeTheOffsetOfTheirOwnSeason) {
   ASSERT_EQ(api.EmbedFile("Summer", summer.string(), "text/plain"), 1);
   TNameTree tree(CatalogNameTree(doc(), "EmbeddedFiles", false));
   auto modDate = [&](const char* title) {
-    TPDFObject* data = Resolved(Dict(Dict(tree.Find(title))->GetValue("EF"))->GetValue("F"));
-    return Dict(data->AsStream()->Dictionary()->GetValue("Params"))->GetText("ModDate");
+    TPDFObject* data = ResolvedObject(
+        ResolvedDictionary(ResolvedDictionary(tree.Find(title))->GetValue("EF"))->GetValue("F"));
+    return ResolvedDictionary(data->AsStream()->Dictionary()->GetValue("Params"))
+        ->GetText("ModDate");
   };
   EXPECT_EQ(modDate("Winter"), "D:20210115130000+01'00'");
   EXPECT_EQ(modDate("Summer"), "D:20210715140000+02'00'");
@@ -305,11 +296,8 @@ TEST_F(ApiNames, ARealTreeWithKidsIsReadWholeAndStaysValid) {
   for (int i = 1; i < count; ++i) EXPECT_LT(keys[i - 1], keys[i]) << i;
   std::function<void(TPDFDictionary*, std::string, std::string)> check =
       [&](TPDFDictionary* node, std::string low, std::string high) {
-        TPDFArray* kids = Resolved(node->GetValue("Kids")) ? Resolved(node->GetValue("Kids"))->AsArray()
-                                                            : nullptr;
-        TPDFArray* limits = Resolved(node->GetValue("Limits"))
-                                ? Resolved(node->GetValue("Limits"))->AsArray()
-                                : nullptr;
+        TPDFArray* kids = ResolvedArray(node->GetValue("Kids"));
+        TPDFArray* limits = ResolvedArray(node->GetValue("Limits"));
         if (limits) {
           const std::string lo = limits->Item(0)->AsString()->Value();
           const std::string hi = limits->Item(1)->AsString()->Value();
@@ -319,12 +307,12 @@ TEST_F(ApiNames, ARealTreeWithKidsIsReadWholeAndStaysValid) {
           high = hi;
         }
         if (kids) {
-          for (TPDFObject* kid : kids->Items()) check(Dict(kid), low, high);
+          for (TPDFObject* kid : kids->Items()) check(ResolvedDictionary(kid), low, high);
           return;
         }
-        TPDFArray* names = Resolved(node->GetValue("Names"))->AsArray();
+        TPDFArray* names = ResolvedObject(node->GetValue("Names"))->AsArray();
         for (int i = 0; i + 1 < names->Count(); i += 2) {
-          const std::string key = Resolved(names->Item(i))->AsString()->Value();
+          const std::string key = ResolvedObject(names->Item(i))->AsString()->Value();
           EXPECT_LE(low, key);
           EXPECT_TRUE(high.empty() || key <= high) << key << " above " << high;
         }
@@ -346,7 +334,8 @@ TEST_F(ApiNames, GlobalJavaScriptByPackage) {
   EXPECT_EQ(api.GetGlobalJavaScript("Setup"), "app.alert('second \x80');");
   // Stored as PDF text: the euro sign is byte A0 in the file.
   TNameTree tree(CatalogNameTree(doc(), "JavaScript", false));
-  EXPECT_EQ(Text(Dict(tree.Find("Setup"))->GetValue("JS")), "(app.alert\\('second \xA0'\\);)");
+  EXPECT_EQ(Text(ResolvedDictionary(tree.Find("Setup"))->GetValue("JS")),
+            "(app.alert\\('second \xA0'\\);)");
 
   const fs::path pdf = Save("scripts.pdf");
   EXPECT_EQ(PdfCheck(pdf), "");
@@ -375,8 +364,9 @@ TEST_F(ApiNames, ScriptsFollowTheStorageMode) {
     ASSERT_EQ(api.SetOpenActionJavaScript(script), 1);
     ASSERT_EQ(api.DocJavaScriptAction("WS", script), 1);
     ASSERT_EQ(api.AddGlobalJavaScript("Mode" + std::to_string(c.mode), script), 1);
-    TPDFDictionary* open = Dict(catalog()->GetValue("OpenAction"));
-    TPDFDictionary* saving = Dict(Dict(catalog()->GetValue("AA"))->GetValue("WS"));
+    TPDFDictionary* open = ResolvedDictionary(catalog()->GetValue("OpenAction"));
+    TPDFDictionary* saving =
+        ResolvedDictionary(ResolvedDictionary(catalog()->GetValue("AA"))->GetValue("WS"));
     for (TPDFDictionary* action : {open, saving}) {
       ASSERT_NE(action, nullptr);
       EXPECT_EQ(Text(action->GetValue("Type")), "/Action");
@@ -384,7 +374,7 @@ TEST_F(ApiNames, ScriptsFollowTheStorageMode) {
       TPDFObject* js = action->GetValue("JS");
       EXPECT_EQ(js->Is(ObjKind::IndRef), c.stream) << c.mode;
       if (c.stream) {
-        EXPECT_EQ(Text(Resolved(js)->AsStream()->Dictionary()->GetValue("Filter")), c.filter);
+        EXPECT_EQ(Text(ResolvedObject(js)->AsStream()->Dictionary()->GetValue("Filter")), c.filter);
       }
     }
     EXPECT_EQ(api.GetOpenActionJavaScript(), script);
@@ -394,9 +384,9 @@ TEST_F(ApiNames, ScriptsFollowTheStorageMode) {
   // A package whose script is a plain stream is rewritten in place,
   // compressed now that the mode says so.
   TNameTree tree(CatalogNameTree(doc(), "JavaScript", false));
-  TPDFObject* stream = Resolved(Dict(tree.Find("Mode1"))->GetValue("JS"));
+  TPDFObject* stream = ResolvedObject(ResolvedDictionary(tree.Find("Mode1"))->GetValue("JS"));
   ASSERT_EQ(api.AddGlobalJavaScript("Mode1", "rewritten();"), 1);
-  EXPECT_EQ(Resolved(Dict(tree.Find("Mode1"))->GetValue("JS")), stream);
+  EXPECT_EQ(ResolvedObject(ResolvedDictionary(tree.Find("Mode1"))->GetValue("JS")), stream);
   EXPECT_EQ(Text(stream->AsStream()->Dictionary()->GetValue("Filter")), "/FlateDecode");
   EXPECT_EQ(api.GetGlobalJavaScript("Mode1"), "rewritten();");
   EXPECT_EQ(PdfCheck(Save("modes.pdf")), "");
@@ -409,7 +399,7 @@ TEST_F(ApiNames, DocumentActionsTakeOnlyTheirTriggers) {
   }
   for (const char* trigger : {"", "O", "C", "dc", "WSX", "Names"})
     EXPECT_EQ(api.DocJavaScriptAction(trigger, "x();"), 0) << trigger;
-  EXPECT_EQ(Dict(catalog()->GetValue("AA"))->Count(), 5);
+  EXPECT_EQ(ResolvedDictionary(catalog()->GetValue("AA"))->Count(), 5);
   ASSERT_EQ(api.DocJavaScriptAction("DC", "again();"), 1);
   EXPECT_EQ(api.GetDocJavaScript("DC"), "again();");
   EXPECT_EQ(api.GetDocJavaScript("O"), "");
@@ -581,7 +571,8 @@ TEST_F(ApiNames, FileMetadataWithoutLoadingTheDocument) {
   const std::string file = corpus + "structure/pdf20-simple.pdf";
   TPDFDocument loaded;
   ASSERT_TRUE(ReadFromText(loaded, ReadFile(file)));
-  const TPDFIndRef* ref = Dict(loaded.Trailer->GetValue("Root"))->GetValue("Metadata")->AsIndRef();
+  const TPDFIndRef* ref =
+      ResolvedDictionary(loaded.Trailer->GetValue("Root"))->GetValue("Metadata")->AsIndRef();
   ASSERT_NE(ref, nullptr);
   const ToolResult qpdf = RunTool("qpdf --show-object=" + std::to_string(ref->Number) +
                                   " --filtered-stream-data " + Quoted(file));

@@ -15,6 +15,7 @@
 #include "frame/API.h"
 #include "images/Image.h"
 #include "pages/PageTree.h"
+#include "support/OriginsAndUnits.h"
 #include "support/OutsideTools.h"
 #include "support/PdfText.h"
 
@@ -217,31 +218,18 @@ TEST(ImagePlacement, BadArgumentsWriteNothing) {
 TEST(ImagePlacement, ImagesLandWhereEachOriginAndUnitPutsThem) {
   // On every page the picture covers x 100..250 and y 200..300 in PDF
   // points, its black row at the top, given from each corner in each unit.
-  const double unitPoints[] = {1, 72 / 25.4, 72};
   TKestrel0712 api;
   ASSERT_NE(api.AddImageFromString(TopRowBlackPng(30, 20), 1), 0);
-  api.NewPages(11);
-  int page = 0;
-  for (int units = 0; units < 3; ++units) {
-    for (int origin = 0; origin < 4; ++origin) {
-      api.SelectPage(++page);
-      api.SetMeasurementUnits(units);
-      api.SetOrigin(origin);
-      const double u = unitPoints[units];
-      const double left = (origin == 2 || origin == 3) ? 612 - 100 : 100;
-      const double top = (origin == 1 || origin == 2) ? kPageHeight - 300 : 300;
-      EXPECT_EQ(api.DrawImage(left / u, top / u, 150 / u, 100 / u), 1);
-    }
-  }
+  PlaceInEveryOriginAndUnit(api, [&](double left, double top, double width, double height) {
+    EXPECT_EQ(api.DrawImage(left, top, width, height), 1);
+  });
   const auto path = OutputPath("kestrel-image-placement", "origins.pdf").string();
   ASSERT_EQ(api.SaveToFile(path), 1);
   EXPECT_EQ(RunPdfCheck(path), "");
   for (int p = 1; p <= 12; ++p) {
     const Raster r = RenderPage(path, p, kDpi, false);
     ASSERT_FALSE(r.Empty());
-    ExpectPicture(r, {100, 200, 250, 300}, 'T',
-                  "units " + std::to_string((p - 1) / 4) + ", origin " +
-                      std::to_string((p - 1) % 4));
+    ExpectPicture(r, {100, 200, 250, 300}, 'T', OriginAndUnitOfPage(p));
   }
 }
 

@@ -11,19 +11,14 @@
 #include "document/Load.h"
 #include "pages/Capture.h"
 #include "pages/PageTree.h"
+#include "support/Objects.h"
 #include "support/PdfText.h"
 
 using namespace kestrel;
 using kestrel::testing::PdfText;
+using kestrel::testing::Text;
 
 namespace {
-
-std::string Text(const TPDFObject* obj) { return obj ? obj->Serialize() : "(none)"; }
-
-TPDFObject* Resolved(TPDFObject* obj) {
-  if (TPDFIndRef* ref = obj ? obj->AsIndRef() : nullptr) return ref->Resolve();
-  return obj;
-}
 
 // Three pages; page 2 has two content streams, its own crop box and a
 // transparency group, and inherits its media box and resources (object 9)
@@ -103,9 +98,9 @@ TEST_F(CaptureTest, TheCapturedPageBecomesAFormAndLeavesTheTree) {
   EXPECT_EQ(Text(page->GetValue("MediaBox")), "[ 0 0 400 500 ]");
   EXPECT_EQ(Text(page->GetValue("Resources")), "9 0 R");
   // Its content now lives in the form only.
-  TPDFArray* contents = Resolved(page->GetValue("Contents"))->AsArray();
+  TPDFArray* contents = ResolvedObject(page->GetValue("Contents"))->AsArray();
   ASSERT_EQ(contents->Count(), 1);
-  EXPECT_EQ(Resolved(contents->Item(0))->AsStream()->DecodedData(), "");
+  EXPECT_EQ(ResolvedObject(contents->Item(0))->AsStream()->DecodedData(), "");
 
   // Capturing the last page selects the one before it; box mode 0 takes
   // the media box.
@@ -153,7 +148,7 @@ TEST_F(CaptureTest, PagesWithoutAUsableBoxStayAsTheyAre) {
     TPDFDictionary* page = doc.ResolveIndirect(4, 0)->AsDictionary();
     EXPECT_EQ(Text(page->GetValue("Contents")), "6 0 R") << c.page2;
     EXPECT_EQ(page->GetValue("Resources"), nullptr) << c.page2;
-    EXPECT_EQ(Resolved(page->GetValue("Contents"))->AsStream()->DecodedData(), "0 0 1 rg");
+    EXPECT_EQ(ResolvedObject(page->GetValue("Contents"))->AsStream()->DecodedData(), "0 0 1 rg");
   }
 }
 
@@ -188,8 +183,9 @@ TEST(DrawCapturedPage, WritesTheScaleTenfoldAndTheBoxCornerAtTheGivenPoint) {
   EXPECT_EQ(drawn.Content(),
             "q\n10 0 0 10 0 0 cm\n0.1 0 0 0.1 0 0 cm\n/" + drawn.name + " Do\nQ\n");
   TPDFDictionary* page = TPDFPageTree::Of(drawn.doc).FindPage(1);
-  TPDFObject* resources = Resolved(page->GetValue("Resources"));
-  TPDFDictionary* xobjects = Resolved(resources->AsDictionary()->GetValue("XObject"))->AsDictionary();
+  TPDFObject* resources = ResolvedObject(page->GetValue("Resources"));
+  TPDFDictionary* xobjects =
+      ResolvedObject(resources->AsDictionary()->GetValue("XObject"))->AsDictionary();
   EXPECT_EQ(Text(xobjects->GetValue(drawn.name)),
             std::to_string(captures.Find(drawn.id)->Number) + " 0 R");
 }

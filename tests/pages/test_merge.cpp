@@ -12,29 +12,14 @@
 #include "document/Load.h"
 #include "pages/Merge.h"
 #include "pages/PageTree.h"
+#include "support/Objects.h"
 #include "support/PdfText.h"
 
 using namespace kestrel;
 using kestrel::testing::PdfText;
+using kestrel::testing::Text;
 
 namespace {
-
-std::string Text(const TPDFObject* obj) { return obj ? obj->Serialize() : "(none)"; }
-
-TPDFObject* Resolved(TPDFObject* obj) {
-  if (TPDFIndRef* ref = obj ? obj->AsIndRef() : nullptr) return ref->Resolve();
-  return obj;
-}
-
-TPDFDictionary* Dict(TPDFObject* obj) {
-  obj = Resolved(obj);
-  return obj ? obj->AsDictionary() : nullptr;
-}
-
-TPDFArray* Array(TPDFObject* obj) {
-  obj = Resolved(obj);
-  return obj ? obj->AsArray() : nullptr;
-}
 
 // The number an (indirect) reference value names; 0 for anything else.
 int32_t RefNumber(TPDFObject* obj) {
@@ -88,12 +73,13 @@ class MergeTest : public ::testing::Test {
   std::string Entry(TPDFDictionary* dict, const char* key) {
     return dict ? Text(dict->GetValue(key)) : "(no dictionary)";
   }
-  TPDFDictionary* Form() { return Dict(target.Catalog()->GetValue("AcroForm")); }
+  TPDFDictionary* Form() { return ResolvedDictionary(target.Catalog()->GetValue("AcroForm")); }
   // The names ("T") of the target's fields.
   std::string FieldNames() {
     std::string names;
-    if (TPDFArray* fields = Form() ? Array(Form()->GetValue("Fields")) : nullptr)
-      for (TPDFObject* field : fields->Items()) names += Dict(field)->GetText("T") + " ";
+    if (TPDFArray* fields = Form() ? ResolvedArray(Form()->GetValue("Fields")) : nullptr)
+      for (TPDFObject* field : fields->Items())
+        names += ResolvedDictionary(field)->GetText("T") + " ";
     return names;
   }
 
@@ -139,11 +125,11 @@ TEST_F(MergeTest, CopiedPagesKeepTheirLinksAndAttributes) {
   ASSERT_TRUE(three && one);
   // The link on the copy of page 3 to page 1 leads to the copy of page 1;
   // the one to page 2, which was not copied, to "1 0 R".
-  TPDFArray* links = Array(three->GetValue("Annots"));
+  TPDFArray* links = ResolvedArray(three->GetValue("Annots"));
   ASSERT_EQ(links->Count(), 2);
-  EXPECT_EQ(Entry(Dict(links->Item(0)), "Dest"),
+  EXPECT_EQ(Entry(ResolvedDictionary(links->Item(0)), "Dest"),
             "[ " + std::to_string(one->IndirectNumber) + " 0 R /Fit ]");
-  EXPECT_EQ(Entry(Dict(links->Item(1)), "Dest"), "[ 1 0 R /Fit ]");
+  EXPECT_EQ(Entry(ResolvedDictionary(links->Item(1)), "Dest"), "[ 1 0 R /Fit ]");
   // What the pages inherited is written on the copies; the resources they
   // share are copied once.
   for (TPDFDictionary* page : {three, one}) {
@@ -154,12 +140,14 @@ TEST_F(MergeTest, CopiedPagesKeepTheirLinksAndAttributes) {
   }
   EXPECT_NE(RefNumber(three->GetValue("Resources")), 0);
   EXPECT_EQ(RefNumber(three->GetValue("Resources")), RefNumber(one->GetValue("Resources")));
-  EXPECT_EQ(Dict(Dict(one->GetValue("Resources"))->GetValue("Font"))->Count(), 1);
-  EXPECT_EQ(Resolved(one->GetValue("Contents"))->AsStream()->DecodedData(),
+  EXPECT_EQ(
+      ResolvedDictionary(ResolvedDictionary(one->GetValue("Resources"))->GetValue("Font"))->Count(),
+      1);
+  EXPECT_EQ(ResolvedObject(one->GetValue("Contents"))->AsStream()->DecodedData(),
             "BT /F1 12 Tf 72 600 Td (one) Tj ET");
   // Page 2 itself, and the source's own page tree, stayed behind.
   for (const auto& entry : target.IndirectObjects()) {
-    TPDFDictionary* dict = Dict(entry->GetObject());
+    TPDFDictionary* dict = ResolvedDictionary(entry->GetObject());
     if (!dict) continue;
     EXPECT_NE(dict->GetText("T"), "A");
     if (dict->TypeName() == "Pages") {
@@ -171,15 +159,17 @@ TEST_F(MergeTest, CopiedPagesKeepTheirLinksAndAttributes) {
   EXPECT_EQ(FieldNames(), "B ");
   EXPECT_EQ(Entry(Form(), "NeedAppearances"), "true");
   EXPECT_EQ(Entry(Form(), "DA"), "(/F1 10 Tf 0 g)");
-  EXPECT_NE(Dict(Dict(Form()->GetValue("DR"))->GetValue("Font"))->GetValue("F1"), nullptr);
+  EXPECT_NE(ResolvedDictionary(ResolvedDictionary(Form()->GetValue("DR"))->GetValue("Font"))
+                ->GetValue("F1"),
+            nullptr);
   // The groups the pages use came along, the hidden one hidden.
-  TPDFDictionary* oc = Dict(target.Catalog()->GetValue("OCProperties"));
+  TPDFDictionary* oc = ResolvedDictionary(target.Catalog()->GetValue("OCProperties"));
   ASSERT_NE(oc, nullptr);
-  TPDFArray* groups = Array(oc->GetValue("OCGs"));
+  TPDFArray* groups = ResolvedArray(oc->GetValue("OCGs"));
   ASSERT_EQ(groups->Count(), 2);
-  EXPECT_EQ(Entry(Dict(oc->GetValue("D")), "OFF"),
+  EXPECT_EQ(Entry(ResolvedDictionary(oc->GetValue("D")), "OFF"),
             "[ " + std::to_string(RefNumber(groups->Item(1))) + " 0 R ]");
-  EXPECT_EQ(Dict(groups->Item(1))->GetText("Name"), "hidden");
+  EXPECT_EQ(ResolvedDictionary(groups->Item(1))->GetText("Name"), "hidden");
 }
 
 TEST_F(MergeTest, PagesBeyondTheSourceStayBlank) {
@@ -191,9 +181,9 @@ TEST_F(MergeTest, PagesBeyondTheSourceStayBlank) {
     TPDFDictionary* page = Page(blank);
     ASSERT_NE(page, nullptr) << blank;
     EXPECT_EQ(Entry(page, "MediaBox"), "[ 0 0 612 792 ]");
-    TPDFArray* contents = Array(page->GetValue("Contents"));
+    TPDFArray* contents = ResolvedArray(page->GetValue("Contents"));
     ASSERT_EQ(contents->Count(), 1);
-    TPDFStream* content = Resolved(contents->Item(0))->AsStream();
+    TPDFStream* content = ResolvedObject(contents->Item(0))->AsStream();
     EXPECT_EQ(content->RawData(), "");
     EXPECT_EQ(Entry(content->Dictionary(), "LC"), "/Kstl");
   }
@@ -250,9 +240,9 @@ TEST_F(MergeTest, MergedPagesHangBelowTheTargetRoot) {
   ASSERT_TRUE(MergeDocuments(target, source));
   TPDFPageTree& tree = TPDFPageTree::Of(target);
   ASSERT_EQ(tree.PageCount(), 4);
-  TPDFArray* kids = Array(target.PagesRoot()->GetValue("Kids"));
+  TPDFArray* kids = ResolvedArray(target.PagesRoot()->GetValue("Kids"));
   ASSERT_EQ(kids->Count(), 2);
-  TPDFDictionary* sourceRoot = Dict(kids->Item(1));
+  TPDFDictionary* sourceRoot = ResolvedDictionary(kids->Item(1));
   EXPECT_EQ(Entry(sourceRoot, "Parent"), "1 0 R");
   EXPECT_EQ(sourceRoot->GetInteger("Count", 0), 3);
   const char* sizes[] = {"[ 0 0 612 792 ]", "[ 0 0 500 700 ]", "[ 0 0 300 400 ]",
@@ -266,12 +256,12 @@ TEST_F(MergeTest, MergedPagesHangBelowTheTargetRoot) {
     }
   }
   EXPECT_EQ(FieldNames(), "A B ");
-  TPDFDictionary* oc = Dict(target.Catalog()->GetValue("OCProperties"));
+  TPDFDictionary* oc = ResolvedDictionary(target.Catalog()->GetValue("OCProperties"));
   ASSERT_NE(oc, nullptr);
-  EXPECT_EQ(Array(Dict(oc->GetValue("D"))->GetValue("Order"))->Count(), 2);
+  EXPECT_EQ(ResolvedArray(ResolvedDictionary(oc->GetValue("D"))->GetValue("Order"))->Count(), 2);
   // The source's catalog did not come along.
   for (const auto& entry : target.IndirectObjects()) {
-    TPDFDictionary* dict = Dict(entry->GetObject());
+    TPDFDictionary* dict = ResolvedDictionary(entry->GetObject());
     if (dict && dict->TypeName() == "Catalog") {
       EXPECT_EQ(entry->Number, 3);
     }
@@ -294,16 +284,18 @@ TEST_F(MergeTest, FieldsOfBothDocumentsKeepTheirFonts) {
       .StartXRef();
   ASSERT_TRUE(ReadFromText(own, pdf.Text()));
   ASSERT_TRUE(MergeDocuments(own, source));
-  TPDFDictionary* form = Dict(own.Catalog()->GetValue("AcroForm"));
-  TPDFDictionary* fonts = Dict(Dict(form->GetValue("DR"))->GetValue("Font"));
+  TPDFDictionary* form = ResolvedDictionary(own.Catalog()->GetValue("AcroForm"));
+  TPDFDictionary* fonts =
+      ResolvedDictionary(ResolvedDictionary(form->GetValue("DR"))->GetValue("Font"));
   EXPECT_EQ(Text(fonts->GetValue("F1")), "6 0 R");
   ASSERT_NE(fonts->GetValue("F1_1"), nullptr);
-  EXPECT_EQ(Dict(fonts->GetValue("F1_1"))->GetText("BaseFont"), "Helvetica");
+  EXPECT_EQ(ResolvedDictionary(fonts->GetValue("F1_1"))->GetText("BaseFont"), "Helvetica");
   EXPECT_EQ(Entry(form, "DA"), "(/F1 12 Tf 0 g)");
-  TPDFArray* fields = Array(form->GetValue("Fields"));
+  TPDFArray* fields = ResolvedArray(form->GetValue("Fields"));
   ASSERT_EQ(fields->Count(), 3);
-  EXPECT_EQ(Entry(Dict(fields->Item(0)), "DA"), "(none)");
-  for (int i = 1; i < 3; ++i) EXPECT_EQ(Entry(Dict(fields->Item(i)), "DA"), "(/F1_1 10 Tf 0 g)");
+  EXPECT_EQ(Entry(ResolvedDictionary(fields->Item(0)), "DA"), "(none)");
+  for (int i = 1; i < 3; ++i)
+    EXPECT_EQ(Entry(ResolvedDictionary(fields->Item(i)), "DA"), "(/F1_1 10 Tf 0 g)");
 }
 
 TEST_F(MergeTest, CopiedFieldsJoinTheTargetsOwn) {
@@ -319,10 +311,11 @@ TEST_F(MergeTest, CopiedFieldsJoinTheTargetsOwn) {
       .StartXRef();
   ASSERT_TRUE(ReadFromText(own, pdf.Text()));
   ASSERT_TRUE(CopyPages(own, source, {1, 2}, false));
-  TPDFArray* fields = Array(Dict(own.Catalog()->GetValue("AcroForm"))->GetValue("Fields"));
+  TPDFArray* fields =
+      ResolvedArray(ResolvedDictionary(own.Catalog()->GetValue("AcroForm"))->GetValue("Fields"));
   ASSERT_NE(fields, nullptr);
   std::string names;
-  for (TPDFObject* field : fields->Items()) names += Dict(field)->GetText("T") + " ";
+  for (TPDFObject* field : fields->Items()) names += ResolvedDictionary(field)->GetText("T") + " ";
   EXPECT_EQ(names, "Own A B ");
 }
 
@@ -346,7 +339,10 @@ TEST_F(MergeTest, MergingLeavesWhatIsMergedAlready) {
       before.push_back(n == 0 ? "" : Text(target.ResolveIndirect(n, 0)));
   }
   EXPECT_EQ(TPDFPageTree::Of(target).PageCount(), 1 + 20 * 3);
-  EXPECT_EQ(Array(Dict(target.Catalog()->GetValue("AcroForm"))->GetValue("Fields"))->Count(), 40);
+  EXPECT_EQ(
+      ResolvedArray(ResolvedDictionary(target.Catalog()->GetValue("AcroForm"))->GetValue("Fields"))
+          ->Count(),
+      40);
 }
 
 }  // namespace

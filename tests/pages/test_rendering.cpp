@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frame/API.h"
+#include "support/OriginsAndUnits.h"
 #include "support/OutsideTools.h"
 
 using namespace kestrel;
@@ -42,30 +43,19 @@ bool White(const Raster& r, double x, double y) { return GreyAt(r, x, y) > 235; 
 TEST(Rendering, ABoxLandsWhereEachOriginAndUnitPutsIt) {
   // On every page the same box, x 100..250 and y 200..300 in PDF points,
   // given from each origin corner in each unit.
-  const double unitPoints[] = {1, 72 / 25.4, 72};
   TKestrel0712 api;
-  api.NewPages(11);
-  int page = 0;
-  for (int units = 0; units < 3; ++units) {
-    for (int origin = 0; origin < 4; ++origin) {
-      api.SelectPage(++page);
-      api.SetMeasurementUnits(units);
-      api.SetOrigin(origin);
-      const double u = unitPoints[units];
-      const double left = (origin == 2 || origin == 3) ? 612 - 100 : 100;
-      const double top = (origin == 1 || origin == 2) ? kPageHeight - 300 : 300;
-      api.SetFillColor(0, 0, 0);
-      EXPECT_EQ(1, api.DrawBox(left / u, top / u, 150 / u, 100 / u, 1));
-    }
-  }
+  kestrel::testing::PlaceInEveryOriginAndUnit(
+      api, [&](double left, double top, double width, double height) {
+        api.SetFillColor(0, 0, 0);
+        EXPECT_EQ(1, api.DrawBox(left, top, width, height, 1));
+      });
   const auto path = kestrel::testing::OutputPath("kestrel-rendering", "origins.pdf");
   ASSERT_EQ(1, api.SaveToFile(path.string()));
   EXPECT_EQ("", kestrel::testing::RunPdfCheck(path.string()));
   for (int p = 1; p <= 12; ++p) {
     const Raster r = kestrel::testing::RenderPage(path.string(), p, kDpi, false);
     ASSERT_FALSE(r.Empty());
-    const std::string which = "units " + std::to_string((p - 1) / 4) + ", origin " +
-                              std::to_string((p - 1) % 4);
+    const std::string which = kestrel::testing::OriginAndUnitOfPage(p);
     EXPECT_TRUE(Dark(r, 175, 250)) << which;
     EXPECT_TRUE(Dark(r, 105, 205)) << which;
     EXPECT_TRUE(Dark(r, 245, 295)) << which;
