@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Limits.h"
+#include "Utf8.h"
 #include "document/AES.h"
 #include "document/Digest.h"
 #include "document/RC4.h"
@@ -126,23 +127,6 @@ bool IsAES(TCryptMethod m) {
 
 // ---- text forms of a password
 
-void AppendUtf8(Bytes& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 Bytes HostToUtf8(std::string_view host) {
   Bytes out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Limits.h"
+#include "Utf8.h"
 
 namespace kestrel {
 
@@ -33,23 +34,6 @@ bool IsFontVersion(uint32_t v) {
   return v == 0x00010000 || v == Tag("true") || v == Tag("OTTO") || v == Tag("typ1");
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 void PutU16(std::string& out, uint32_t v) {
   out += static_cast<char>((v >> 8) & 0xFF);

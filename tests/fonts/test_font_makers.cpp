@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "FontTestFiles.h"
 #include "document/Document.h"
 #include "fonts/FontList.h"
 #include "fonts/TrueType.h"
@@ -19,16 +20,9 @@
 #include "platform/Paths.h"
 
 using namespace kestrel;
+using namespace kestrel::testing;
 
 namespace {
-
-const std::string kFontFiles = std::string(KESTREL_SHARED_DIR) + "/corpus/fontfiles/";
-
-std::unique_ptr<platform::TFontFileRegistration> Register(const std::string& file) {
-  return platform::RegisterFontFile(kFontFiles + file,
-                                    platform::SystemTempPath() + "KestrelTempFont.fot",
-                                    CheckedFontFamily);
-}
 
 Bytes Compact(Bytes text) {
   for (char& c : text)
@@ -48,23 +42,6 @@ TPDFObject* Entry(TPDFDictionary* dict, const char* key) {
 Bytes EntryText(TPDFDictionary* dict, const char* key) {
   TPDFObject* value = Entry(dict, key);
   return value ? Compact(value->Serialize()) : Bytes();
-}
-
-std::string U16(uint32_t v) { return {static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)}; }
-std::string U32(uint32_t v) { return U16(v >> 16) + U16(v & 0xFFFF); }
-
-// A font file of the given tables with a correct directory.
-std::string Sfnt(const std::map<std::string, std::string>& tables) {
-  std::string dir = U32(0x00010000) + U16(static_cast<uint32_t>(tables.size())) + U16(0) + U16(0) + U16(0);
-  std::string body;
-  const std::size_t start = 12 + 16 * tables.size();
-  for (const auto& [tag, bytes] : tables) {
-    dir += tag + U32(0) + U32(static_cast<uint32_t>(start + body.size())) +
-           U32(static_cast<uint32_t>(bytes.size()));
-    body += bytes;
-    body.append((4 - bytes.size() % 4) % 4, '\0');
-  }
-  return dir + body;
 }
 
 // The family "Kestrel Many Points": "B" is a glyph of 1000 points on one
@@ -130,7 +107,7 @@ void ExpectProgramIsFile(const Bytes& program, const std::string& file, const ch
 }  // namespace
 
 TEST(TrueTypeFonts, NameStyleCodePageAndDictionaries) {
-  auto regular = Register("LiberationSans-Regular.ttf");
+  auto regular = RegisterFontFile("LiberationSans-Regular.ttf");
   ASSERT_TRUE(regular);
   TKestrel0712 api;
   const int32_t fonts = api.FontCount();
@@ -183,7 +160,7 @@ TEST(TrueTypeFonts, NameStyleCodePageAndDictionaries) {
 }
 
 TEST(TrueTypeFonts, EmbeddingCompressionAndKerning) {
-  auto registration = Register("LiberationSans-Regular.ttf");
+  auto registration = RegisterFontFile("LiberationSans-Regular.ttf");
   ASSERT_TRUE(registration);
   std::string file;
   ASSERT_TRUE(platform::ReadWholeFile(kFontFiles + "LiberationSans-Regular.ttf", file));
@@ -244,7 +221,7 @@ TEST(TrueTypeFonts, FromAFontFile) {
 }
 
 TEST(SubsetFonts, GlyphsCodesAndTheSubsetString) {
-  auto registration = Register("DejaVuSans.ttf");
+  auto registration = RegisterFontFile("DejaVuSans.ttf");
   ASSERT_TRUE(registration);
   TKestrel0712 api;
   EXPECT_EQ(0, api.AddSubsettedFont("DejaVu Sans", 0, u"A"));

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FontTestFiles.h"
 #include "fonts/TrueType.h"
 #include "frame/API.h"
 #include "platform/Files.h"
@@ -19,31 +20,17 @@
 #include "support/OutsideTools.h"
 
 using namespace kestrel;
+using namespace kestrel::testing;
 using kestrel::testing::Raster;
 
 namespace {
 
-const std::string kFontFiles = std::string(KESTREL_SHARED_DIR) + "/corpus/fontfiles/";
 constexpr double kPageHeight = 792;
-
-std::string Output(const std::string& command) {
-  int status = 0;
-  std::string out = kestrel::testing::CommandOutput(command, status);
-  EXPECT_EQ(0, status) << command << "\n" << out;
-  return out;
-}
-
-std::string WithoutSpace(const std::string& text) {
-  std::string out;
-  for (const char c : text)
-    if (c != ' ' && c != '\n' && c != '\r' && c != '\f' && c != '\t') out += c;
-  return out;
-}
 
 std::string PageText(const std::string& path, int page) {
   const std::string n = std::to_string(page);
   return WithoutSpace(
-      Output("pdftotext -q -enc UTF-8 -f " + n + " -l " + n + " '" + path + "' -"));
+      CheckedOutput("pdftotext -q -enc UTF-8 -f " + n + " -l " + n + " '" + path + "' -"));
 }
 
 // The pdffonts row of the font whose name starts with `name`.
@@ -123,7 +110,7 @@ TEST(FontFilesJudged, TrueTypeSubsetAndType1Text) {
   EXPECT_EQ("\xCE\xA9\xCE\xBB\xD0\x96Gr\xC3\xBC\xC3\x9F" "e", PageText(path, 2));
   EXPECT_EQ("Hamburg\xC3\xA9", PageText(path, 3));
 
-  const std::string fonts = Output("pdffonts '" + path + "'");
+  const std::string fonts = CheckedOutput("pdffonts '" + path + "'");
   const std::string trueType = FontRow(fonts, "LiberationSans ");
   EXPECT_NE(std::string::npos, trueType.find("TrueType ")) << fonts;
   EXPECT_NE(std::string::npos, trueType.find("WinAnsi")) << trueType;
@@ -140,7 +127,7 @@ TEST(FontFilesJudged, TrueTypeSubsetAndType1Text) {
       kestrel::testing::OutputPath("kestrel-font-files", "extracted");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  Output("cd '" + folder.string() + "' && mutool extract '" + path + "'");
+  CheckedOutput("cd '" + folder.string() + "' && mutool extract '" + path + "'");
   bool found = false;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.path().extension() == ".ttf") {
@@ -178,7 +165,7 @@ TEST(FontFilesJudged, JapaneseText) {
       EXPECT_EQ(0u, line.rfind("PASS  ", 0)) << line;
   }
   EXPECT_EQ("A\xE6\x97\xA5\xE6\x9C\xAC", PageText(path, 1));
-  const std::string fonts = Output("pdffonts '" + path + "'");
+  const std::string fonts = CheckedOutput("pdffonts '" + path + "'");
   const std::string row = FontRow(fonts, "HeiseiKakuGo-W5-UniJIS-UCS2-H,Bold ");
   EXPECT_NE(std::string::npos, row.find("CID Type 0 ")) << fonts;
   EXPECT_NE(std::string::npos, row.find("UniJIS-UCS2-H")) << row;

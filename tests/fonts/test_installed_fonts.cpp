@@ -6,25 +6,15 @@
 
 #include <string>
 
+#include "FontTestFiles.h"
 #include "fonts/InstalledFonts.h"
 #include "fonts/TrueType.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
 using namespace kestrel;
+using namespace kestrel::testing;
 using platform::TFontStyle;
-
-namespace {
-
-const std::string kFontFiles = std::string(KESTREL_SHARED_DIR) + "/corpus/fontfiles/";
-
-std::unique_ptr<platform::TFontFileRegistration> Register(const std::string& file) {
-  return platform::RegisterFontFile(kFontFiles + file,
-                                    platform::SystemTempPath() + "KestrelTempFont.fot",
-                                    CheckedFontFamily);
-}
-
-}  // namespace
 
 TEST(InstalledFontName, FamilyStyleAndCodePage) {
   struct Case {
@@ -65,7 +55,7 @@ TEST(InstalledFontName, FamilyStyleAndCodePage) {
 }
 
 TEST(InstalledFont, WidthsAndKerningByCode) {
-  auto registration = Register("LiberationSans-Regular.ttf");
+  auto registration = RegisterFontFile("LiberationSans-Regular.ttf");
   ASSERT_TRUE(registration);
   auto font = OpenInstalledFont("Liberation Sans", true);
   ASSERT_TRUE(font);
@@ -101,7 +91,7 @@ TEST(InstalledFont, WidthsAndKerningByCode) {
 }
 
 TEST(InstalledFont, TheFileToEmbedIsTheFontFile) {
-  auto registration = Register("NotoSans-Regular.ttf");
+  auto registration = RegisterFontFile("NotoSans-Regular.ttf");
   ASSERT_TRUE(registration);
   auto font = OpenInstalledFont("Noto Sans", false);
   ASSERT_TRUE(font);

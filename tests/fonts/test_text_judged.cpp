@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <string>
 
+#include "Utf8.h"
 #include "document/TextConvert.h"
 #include "frame/API.h"
 #include "support/OutsideTools.h"
 
 using namespace kestrel;
+using kestrel::testing::CheckedOutput;
 using kestrel::testing::Raster;
+using kestrel::testing::WithoutSpace;
 
 namespace {
 
@@ -25,35 +28,6 @@ std::string SaveChecked(TKestrel0712& api, const std::string& name) {
   EXPECT_EQ(1, api.SaveToFile(path));
   EXPECT_EQ("", kestrel::testing::RunPdfCheck(path)) << name;
   return path;
-}
-
-std::string Output(const std::string& command) {
-  int status = 0;
-  std::string out = kestrel::testing::CommandOutput(command, status);
-  EXPECT_EQ(0, status) << command << "\n" << out;
-  return out;
-}
-
-std::string WithoutSpace(const std::string& text) {
-  std::string out;
-  for (const char c : text)
-    if (c != ' ' && c != '\n' && c != '\r' && c != '\f' && c != '\t') out += c;
-  return out;
-}
-
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
 }
 
 // The box of the dark pixels of a page rendered at 72 dots per inch, in
@@ -103,7 +77,7 @@ TEST(TextJudged, EveryLatinFontGivesBackTheCharactersDrawn) {
     host += static_cast<char>(b);
   }
   std::string expected;
-  for (const char c : host) expected += Utf8(Win1252ToUnicode(static_cast<unsigned char>(c)));
+  for (const char c : host) AppendUtf8(expected, Win1252ToUnicode(static_cast<unsigned char>(c)));
 
   TKestrel0712 api;
   api.NewPages(11);
@@ -117,11 +91,11 @@ TEST(TextJudged, EveryLatinFontGivesBackTheCharactersDrawn) {
   const std::string path = SaveChecked(api, "latin.pdf");
   for (int page = 1; page <= 12; ++page) {
     const std::string text =
-        Output("pdftotext -q -raw -enc UTF-8 -f " + std::to_string(page) + " -l " +
+        CheckedOutput("pdftotext -q -raw -enc UTF-8 -f " + std::to_string(page) + " -l " +
                std::to_string(page) + " '" + path + "' -");
     EXPECT_EQ(expected, WithoutSpace(text)) << "font " << page - 1;
   }
-  const std::string fonts = Output("pdffonts '" + path + "'");
+  const std::string fonts = CheckedOutput("pdffonts '" + path + "'");
   for (const char* name : {"Courier ", "Courier-Bold ", "Courier-BoldOblique ", "Courier-Oblique ",
                            "Helvetica ", "Helvetica-Bold ", "Helvetica-BoldOblique ",
                            "Helvetica-Oblique ", "Times-Roman ", "Times-Bold ", "Times-Italic ",
@@ -142,11 +116,11 @@ TEST(TextJudged, SymbolFontsAreListedByTheirNames) {
   api.AddStandardFont(13);
   api.DrawText(50, 650, "345");
   const std::string path = SaveChecked(api, "symbolic.pdf");
-  const std::string fonts = Output("pdffonts '" + path + "'");
+  const std::string fonts = CheckedOutput("pdffonts '" + path + "'");
   EXPECT_NE(std::string::npos, fonts.find("\nSymbol ")) << fonts;
   EXPECT_NE(std::string::npos, fonts.find("\nZapfDingbats ")) << fonts;
   // Symbol's a, b, g are the Greek alpha, beta, gamma.
-  EXPECT_NE(std::string::npos, Output("pdftotext -q -enc UTF-8 '" + path + "' -").find("αβγ"));
+  EXPECT_NE(std::string::npos, CheckedOutput("pdftotext -q -enc UTF-8 '" + path + "' -").find("αβγ"));
 }
 
 TEST(TextJudged, TextLandsInsideItsBoxInEveryOrigin) {
@@ -271,7 +245,7 @@ TEST(TextJudged, PagesLayersAndStylesSaveCleanly) {
   api.DrawMultiLineText(50, 400, "|", "six seven|eight");
   api.ReplaceFonts();
   const std::string path = SaveChecked(api, "pages.pdf");
-  const std::string text = WithoutSpace(Output("pdftotext -q -raw -enc UTF-8 '" + path + "' -"));
+  const std::string text = WithoutSpace(CheckedOutput("pdftotext -q -raw -enc UTF-8 '" + path + "' -"));
   EXPECT_EQ("onethreefourfivesixseveneighttwo", text);
 }
 

@@ -6,37 +6,20 @@
 #include <map>
 #include <string>
 
+#include "FontTestFiles.h"
 #include "fonts/StandardFonts.h"
 #include "fonts/TrueType.h"
 #include "platform/Files.h"
 
 using namespace kestrel;
+using namespace kestrel::testing;
 
 namespace {
-
-const std::string kFontFiles = std::string(KESTREL_SHARED_DIR) + "/corpus/fontfiles/";
 
 std::string ReadFont(const std::string& name) {
   std::string data;
   EXPECT_TRUE(platform::ReadWholeFile(kFontFiles + name, data)) << name;
   return data;
-}
-
-std::string U16(uint32_t v) { return {static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)}; }
-std::string U32(uint32_t v) { return U16(v >> 16) + U16(v & 0xFFFF); }
-
-// A font file made of the given tables, with a correct directory.
-std::string Sfnt(const std::map<std::string, std::string>& tables) {
-  std::string dir = U32(0x00010000) + U16(static_cast<uint32_t>(tables.size())) + U16(0) + U16(0) + U16(0);
-  std::string body;
-  const std::size_t start = 12 + 16 * tables.size();
-  for (const auto& [tag, bytes] : tables) {
-    dir += tag + U32(0) + U32(static_cast<uint32_t>(start + body.size())) +
-           U32(static_cast<uint32_t>(bytes.size()));
-    body += bytes;
-    body.append((4 - bytes.size() % 4) % 4, '\0');
-  }
-  return dir + body;
 }
 
 // A small good font: 3 glyphs (widths 500, 600, 700), 'A' and 'B' mapped

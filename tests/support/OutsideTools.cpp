@@ -1,5 +1,7 @@
 #include "support/OutsideTools.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -75,6 +77,20 @@ Raster RenderPage(const std::string& path, int page, int dpi, bool color) {
   Run(command, status);
   if (status != 0) return {};
   return ReadNetpbm(prefix + (color ? ".ppm" : ".pgm"));
+}
+
+std::string CheckedOutput(const std::string& command) {
+  int status = 0;
+  std::string out = CommandOutput(command, status);
+  EXPECT_EQ(0, status) << command << "\n" << out;
+  return out;
+}
+
+std::string WithoutSpace(const std::string& text) {
+  std::string out;
+  for (const char c : text)
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\f' && c != '\t') out += c;
+  return out;
 }
 
 }  // namespace kestrel::testing

@@ -22,6 +22,14 @@ std::string RunPdfCheck(const std::string& path);
 // status.
 std::string CommandOutput(const std::string& command, int& status);
 
+// What a command prints on its standard output, reported as a test failure
+// when its exit status is not 0.
+std::string CheckedOutput(const std::string& command);
+
+// `text` without spaces, tabs, line and page breaks (for comparing what
+// text extractors print, whose spacing differs).
+std::string WithoutSpace(const std::string& text);
+
 // One rendered page: 1 (grey) or 3 (RGB) bytes a pixel, rows top down.
 struct Raster {
   int Width = 0;
