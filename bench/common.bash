@@ -16,6 +16,17 @@ best() {
   echo "$best"
 }
 
+# Best of $rounds runs of a command that times itself and prints its own
+# seconds (so that setting up does not count).
+best_printed() {
+  local best=999999 t
+  for _ in $(seq "$rounds"); do
+    t=$("$@")
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
+  done
+  echo "$best"
+}
+
 # Peak memory of "$@" in kilobytes.
 peak_kb() {
   /usr/bin/time -f %M -o "$out/mem" "$@" >/dev/null 2>&1

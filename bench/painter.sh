@@ -32,17 +32,10 @@ c.save()
 print("%.6f" % (time.perf_counter() - start))
 PY
 
-best() {  # best of $rounds runs of a command that prints its own seconds
-  local best=999999 t
-  for _ in $(seq "$rounds"); do
-    t=$("$@")
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-  done
-  echo "$best"
-}
+. "$(dirname "$0")/common.bash"
 
-k=$(best "$ours" --shapes "$shapes" "$out/kestrel.pdf")
-r=$(best "$python" "$out/shapes.py" "$shapes" "$out/reportlab.pdf")
+k=$(best_printed "$ours" --shapes "$shapes" "$out/kestrel.pdf")
+r=$(best_printed "$python" "$out/shapes.py" "$shapes" "$out/reportlab.pdf")
 printf '%-28s %12s %12s %8s %12s %12s\n' page kestrel_s reportlab_s ratio kestrel_KB reportlab_KB
 printf '%-28s %12.4f %12.4f %7.1fx %12d %12d\n' "$shapes shapes, update off" "$k" "$r" \
   "$(awk -v k="$k" -v r="$r" 'BEGIN{print (k > 0) ? r / k : 0}')" \

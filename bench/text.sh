@@ -12,21 +12,14 @@ haru=$build/bench/text_maker
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-best() {  # best of $rounds runs of a command that prints its own seconds
-  local best=999999 t
-  for _ in $(seq "$rounds"); do
-    t=$("$@")
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-  done
-  echo "$best"
-}
+. "$(dirname "$0")/common.bash"
 
-k=$(best "$ours" --document "$pages" "$out/kestrel.pdf")
+k=$(best_printed "$ours" --document "$pages" "$out/kestrel.pdf")
 if [ ! -x "$haru" ]; then
   printf '%-28s %12.4f (libHaru not installed)\n' "$pages text pages" "$k"
   exit 0
 fi
-h=$(best "$haru" "$pages" "$out/haru.pdf")
+h=$(best_printed "$haru" "$pages" "$out/haru.pdf")
 if ! cmp -s <(pdftotext -q "$out/kestrel.pdf" -) <(pdftotext -q "$out/haru.pdf" -); then
   echo "text.sh: the two documents do not hold the same text" >&2
   exit 1

@@ -16,23 +16,16 @@ ttf=$here/../../shared/corpus/fontfiles/LiberationSans-Regular.ttf
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-best() {  # best of $rounds runs of a command that prints its own seconds
-  local best=999999 t
-  for _ in $(seq "$rounds"); do
-    t=$("$@")
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-  done
-  echo "$best"
-}
+. "$(dirname "$0")/common.bash"
 
-k=$(best "$ours" --document "$pages" "$out/kestrel.pdf" "$ttf")
+k=$(best_printed "$ours" --document "$pages" "$out/kestrel.pdf" "$ttf")
 py=python3
 [ -x /usr/bin/python3 ] && py=/usr/bin/python3  # Debian's, where python3-reportlab lives
 if ! "$py" -c 'import reportlab' 2>/dev/null; then
   printf '%-28s %12.4f (reportlab not installed)\n' "$pages TrueType pages" "$k"
   exit 0
 fi
-r=$(best "$py" "$peer" "$pages" "$out/reportlab.pdf" "$ttf")
+r=$(best_printed "$py" "$peer" "$pages" "$out/reportlab.pdf" "$ttf")
 lines() { pdftotext -q "$1" - | tr -d ' \f' | grep -v '^$' | sort; }
 if ! cmp -s <(lines "$out/kestrel.pdf") <(lines "$out/reportlab.pdf"); then
   echo "truetype.sh: the two documents do not hold the same text" >&2
