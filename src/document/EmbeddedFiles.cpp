@@ -41,34 +41,34 @@ int32_t AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::str
   TPDFIndRef* streamRef = doc.MakeReference(stream);
   if (!streamRef) return 0;
 
-  TPDFDictionary* spec = pool.NewDictionary();
-  spec->SetValueByName("Type", pool.SharedName("Filespec"));
-  spec->SetValueByName("F", pool.NewString(BareFileName(fileName)));
+  TPDFDictionary* filespec = pool.NewDictionary();
+  filespec->SetValueByName("Type", pool.SharedName("Filespec"));
+  filespec->SetValueByName("F", pool.NewString(BareFileName(fileName)));
   TPDFDictionary* ef = pool.NewDictionary();
   ef->SetValueByName("F", streamRef);
-  spec->SetValueByName("EF", ef);
-  TPDFIndRef* specRef = doc.MakeReference(spec);
-  if (!specRef) return 0;
+  filespec->SetValueByName("EF", ef);
+  TPDFIndRef* filespecRef = doc.MakeReference(filespec);
+  if (!filespecRef) return 0;
   // The reference itself is what the identifier names; nothing holds it, so
   // it lives as long as the document's objects.
-  specRef->HasHandle = true;
-  return doc.ObjectHandles.IdOf(specRef);
+  filespecRef->HasHandle = true;
+  return doc.ObjectHandles.IdOf(filespecRef);
 }
 
 TPDFIndRef* FindEmbeddedFile(TPDFDocument& doc, int32_t id) {
   TPDFObject* found = id != 0 ? doc.ObjectHandles.Find(id) : nullptr;
   TPDFIndRef* ref = found ? found->AsIndRef() : nullptr;
   TPDFObject* target = ref ? ref->Resolve() : nullptr;
-  TPDFDictionary* spec = target ? target->AsDictionary() : nullptr;
-  return spec && spec->TypeName() == "Filespec" ? ref : nullptr;
+  TPDFDictionary* filespec = target ? target->AsDictionary() : nullptr;
+  return filespec && filespec->TypeName() == "Filespec" ? ref : nullptr;
 }
 
 bool AddFileAttachment(TPDFDocument& doc, std::string_view title, int32_t id) {
   if (title.empty() || !TPDFSecurity::Of(doc).Opened()) return false;
-  TPDFIndRef* spec = FindEmbeddedFile(doc, id);
-  if (!spec) return false;
+  TPDFIndRef* filespec = FindEmbeddedFile(doc, id);
+  if (!filespec) return false;
   TNameTree tree(CatalogNameTree(doc, "EmbeddedFiles", true));
-  TPDFIndRef* value = doc.Pool().NewReference(spec->Number, spec->Generation);
+  TPDFIndRef* value = doc.Pool().NewReference(filespec->Number, filespec->Generation);
   if (tree.Add(HostToPdfText(title), value)) return true;
   value->Release();
   return false;

@@ -1,12 +1,12 @@
 // Files embedded in a document and the file attachments of its catalog's
 // "EmbeddedFiles" name tree.
 //
-// An embedded file is an indirect file specification "/Type /Filespec",
+// An embedded file is an indirect Filespec dictionary "/Type /Filespec",
 // "F" the file's name without its folder, "EF" << /F R >> with R an
 // indirect stream holding the file's bytes (Flate-compressed, plain when
 // the file is empty), its MIME type as "Subtype" and "Params" with "Size",
-// "CreationDate" and "ModDate". The host gets an identifier for the file
-// specification, which attachments (here) and file attachment annotations
+// "CreationDate" and "ModDate". The host gets an identifier for the Filespec
+// dictionary, which attachments (here) and file attachment annotations
 // take.
 #pragma once
 
@@ -20,14 +20,14 @@ namespace kestrel {
 
 class TPDFDocument;
 
-// Embeds the file `fileName`; the identifier of its file specification, or
+// Embeds the file `fileName`; the identifier of its Filespec dictionary, or
 // 0 when the file does not exist or cannot be read, or the document is
 // encrypted with a key that is not known. The file is not
 // entered into the "EmbeddedFiles" tree. An empty MIME type writes no
 // "Subtype".
 int32_t AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::string_view mimeType);
 
-// The reference to the file specification an identifier from
+// The reference to the Filespec dictionary an identifier from
 // AddEmbeddedFile names in this document, or nothing. Borrowed; it lives as
 // long as the document's objects do.
 TPDFIndRef* FindEmbeddedFile(TPDFDocument& doc, int32_t id);

@@ -63,11 +63,11 @@ TEST_F(ApiNames, EmbedFileBuildsTheFileSpecificationAndItsStream) {
   ASSERT_EQ(api.EmbedFile("Report", file.string(), "text/plain"), 1);
   TNameTree tree(CatalogNameTree(doc(), "EmbeddedFiles", false));
   ASSERT_EQ(tree.Count(), 1);
-  TPDFDictionary* spec = ResolvedDictionary(tree.Find("Report"));
-  ASSERT_NE(spec, nullptr);
-  EXPECT_EQ(spec->TypeName(), "Filespec");
-  EXPECT_EQ(Text(spec->GetValue("F")), "(report.txt)");
-  TPDFObject* data = ResolvedObject(ResolvedDictionary(spec->GetValue("EF"))->GetValue("F"));
+  TPDFDictionary* filespec = ResolvedDictionary(tree.Find("Report"));
+  ASSERT_NE(filespec, nullptr);
+  EXPECT_EQ(filespec->TypeName(), "Filespec");
+  EXPECT_EQ(Text(filespec->GetValue("F")), "(report.txt)");
+  TPDFObject* data = ResolvedObject(ResolvedDictionary(filespec->GetValue("EF"))->GetValue("F"));
   ASSERT_TRUE(data && data->AsStream());
   TPDFStream* stream = data->AsStream();
   TPDFDictionary* dict = stream->Dictionary();
@@ -207,8 +207,8 @@ TEST_F(ApiNames, DatesOfEmbeddedFilesTakeTheOffsetOfTheirOwnSeason) {
 }
 
 // A document whose "EmbeddedFiles" tree has an intermediate node over two
-// leaves, as other programs write it; each value a real file
-// specification.
+// leaves, as other programs write it; each value a real Filespec
+// dictionary.
 std::string AttachmentsInKids() {
   PdfText pdf;
   pdf.Header()
