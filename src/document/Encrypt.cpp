@@ -11,6 +11,7 @@
 #include "document/Digest.h"
 #include "document/RC4.h"
 #include "document/TextConvert.h"
+#include "objects/Parser.h"
 #include "platform/Crypto.h"
 #include "platform/SASLprep.h"
 
@@ -270,16 +271,8 @@ uint32_t ReadHex8(std::string_view& in) {
   in.remove_prefix(digits.size());
   uint32_t value = 0;
   for (char c : digits) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else {
-      return 0;
-    }
+    const int d = HexValue(static_cast<unsigned char>(c));
+    if (d < 0) return 0;
     value = value * 16 + static_cast<uint32_t>(d);
   }
   return digits.size() == 8 ? value : 0;
@@ -720,16 +713,8 @@ bool TPDFSecurityHandler::ReadFingerprint(std::string_view text, TFingerprint& o
   bytes.reserve(text.size() / 2);
   int high = -1;
   for (char c : text) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else {
-      continue;
-    }
+    const int d = HexValue(static_cast<unsigned char>(c));
+    if (d < 0) continue;
     if (high < 0) {
       high = d;
     } else {

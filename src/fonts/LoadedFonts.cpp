@@ -8,6 +8,7 @@
 #include "document/TextConvert.h"
 #include "fonts/FontList.h"
 #include "fonts/StandardFonts.h"
+#include "objects/Parser.h"
 #include "pages/PageTree.h"
 
 namespace kestrel {
@@ -25,13 +26,6 @@ struct Token {
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Reads the elements of a section one at a time. Every call consumes at
@@ -67,7 +61,7 @@ class TokenReader {
     Token token{Token::String, {}};
     int high = -1;
     while (at_ < text_.size() && text_[at_] != '>') {
-      const int v = HexValue(text_[at_++]);
+      const int v = HexValue(static_cast<unsigned char>(text_[at_++]));
       if (v < 0) continue;
       if (high < 0) {
         high = v;

@@ -15,13 +15,6 @@ bool IsDigit(unsigned char c) {
   return c >= '0' && c <= '9';
 }
 
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // A reference takes at least four bytes of text ("1 0R"), so one parse never
 // has a use for more spare array slots than a quarter of its text. Keeping
 // the reservations of one parse inside that budget stops nested arrays that
@@ -581,6 +574,13 @@ std::optional<StreamBodySpan> LocateStreamBody(std::string_view body,
   const TPDFObject* parsed = ParseObjectAt(scratch, body, end);
   if (!parsed || !parsed->Is(ObjKind::Dictionary)) return std::nullopt;
   return LocateStreamBody(body, end, *parsed->AsDictionary(), lookup);
+}
+
+int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
 
 Bytes HexTextToBytes(std::string_view text) {

@@ -89,6 +89,9 @@ std::optional<StreamBodySpan> LocateStreamBody(std::string_view body, std::size_
 std::optional<StreamBodySpan> LocateStreamBody(std::string_view body,
                                                const ReferenceLookup& lookup);
 
+// The value of a hexadecimal digit (either case), or -1 for any other byte.
+int HexValue(unsigned char c);
+
 // Converts hexadecimal text in angle brackets ("<48656C6C6F>") to bytes:
 // only letters and digits count (upper-cased), an odd count gets a "0"
 // behind, each pair gives one byte and a pair that is not hexadecimal gives

@@ -13,26 +13,16 @@
 #include <string>
 
 #include "frame/API.h"
+#include "support/DrawnContent.h"
 
 using namespace kestrel;
+using kestrel::testing::CountOf;
+using kestrel::testing::DrawnSince;
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-Bytes DrawnSince(TKestrel0712& api, const Bytes& before) {
-  const Bytes now = api.GetPageContent();
-  if (before == "\n" && now.compare(0, 1, "\n") != 0) return now;
-  EXPECT_EQ(now.compare(0, before.size(), before), 0) << now;
-  return now.substr(before.size());
-}
-
-int CountOf(const Bytes& text, const Bytes& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != Bytes::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // Every token outside strings is a number, a name or an operator: never
 // "nan", "inf" or an exponent.

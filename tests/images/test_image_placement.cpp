@@ -15,6 +15,7 @@
 #include "frame/API.h"
 #include "images/Image.h"
 #include "pages/PageTree.h"
+#include "support/DrawnContent.h"
 #include "support/OriginsAndUnits.h"
 #include "support/OutsideTools.h"
 #include "support/PdfText.h"
@@ -41,13 +42,6 @@ Bytes ResourceNameOf(TKestrel0712& api) {
 }
 
 // The content drawn since `before` was read.
-Bytes DrawnSince(TKestrel0712& api, const Bytes& before) {
-  const Bytes now = api.GetPageContent();
-  if (before == "\n" && now.compare(0, 1, "\n") != 0) return now;
-  EXPECT_EQ(now.compare(0, before.size(), before), 0) << now;
-  return now.substr(before.size());
-}
-
 // Grey level at a point in PDF points (y up).
 int GreyAt(const Raster& r, double x, double y) {
   return r.At(static_cast<int>(x), static_cast<int>(kPageHeight - y));

@@ -14,23 +14,16 @@
 #include "pages/GraphicsResources.h"
 #include "pages/PageTree.h"
 #include "pages/Painter.h"
+#include "support/DrawnContent.h"
 
 using namespace kestrel;
+using kestrel::testing::CountOf;
+using kestrel::testing::DrawnSince;
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-// The content drawn on the selected page since `before` was read.
-// (The content read back always ends with a line feed: an empty layer
-// reads as one.)
-Bytes DrawnSince(TKestrel0712& api, const Bytes& before) {
-  const Bytes now = api.GetPageContent();
-  if (before == "\n" && now.compare(0, 1, "\n") != 0) return now;
-  EXPECT_EQ(now.compare(0, before.size(), before), 0) << now;
-  return now.substr(before.size());
-}
 
 // True when every token of the content is a number, a name, an operator or
 // a delimiter the painter writes: no "nan", "inf" or exponent ever.
@@ -50,12 +43,6 @@ bool OperandsAreValid(const Bytes& content) {
     start = end + 1;
   }
   return true;
-}
-
-int CountOf(const Bytes& text, const Bytes& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != Bytes::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 TEST(PainterNumbers, FormatOfTheWriter) {
