@@ -40,6 +40,10 @@ inline constexpr std::size_t kMaxDecodeExpansion = 4096;
 // Every stream may decode to this much, however small it is.
 inline constexpr std::size_t kMinDecodeBudget = std::size_t{1} << 20;
 
+// Warnings kept per document (what loading tolerated or repaired). A file
+// with more faults than this still loads; the rest are only counted.
+inline constexpr std::size_t kMaxWarnings = 1000;
+
 // Largest object number the library accepts from a file or assigns.
 inline constexpr int32_t kMaxObjectNumber = 8'388'607;
 

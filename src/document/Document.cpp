@@ -230,6 +230,7 @@ void TPDFDocument::ResetDocument() {
   otherNumbers_.clear();
   highest_ = 0;
   Bytes().swap(SourceText);
+  Warnings.Clear();
   Trailer = pool_.NewDictionary();
   Linearized = false;
   objectStream_ = {};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "objects/Handles.h"
+#include "objects/Status.h"
 #include "objects/Structure.h"
 
 namespace kestrel {
@@ -226,6 +227,10 @@ class TPDFDocument {
   // The trailer has an "Encrypt" entry (whether or not its handler is
   // supported).
   bool Encrypted();
+
+  // What reading this document tolerated or repaired (a value skipped, an
+  // offset corrected); emptied by ResetDocument.
+  TWarnings Warnings;
 
   // Identifiers of PDF objects handed to the host; an object loses its
   // identifier when it is freed.
