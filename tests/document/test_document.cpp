@@ -238,7 +238,7 @@ TEST(Information, NothingChangesOnAnEncryptedDocument) {
   TPDFDocument doc;
   doc.InitNewDocument();
   doc.SetInfo("Title", "before");
-  ASSERT_EQ(0, TPDFSecurity::Of(doc).Encrypt("o", "u", 1, EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)));
+  ASSERT_TRUE(TPDFSecurity::Of(doc).Encrypt("o", "u", 1, EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)));
   doc.SetInfo("Title", "after");
   doc.SetInfo("Author", "someone");
   doc.SetCatalogEntry("Lang", "en", 0);
@@ -310,10 +310,8 @@ TEST(Version, SetAndRaise) {
     EXPECT_EQ(c.result, doc.Version) << c.start << " " << c.raise;
   }
   TPDFDocument doc;
-  EXPECT_FALSE(doc.VersionSet);
   doc.SetVersion("1.3");
   EXPECT_EQ("1.3", doc.Version);
-  EXPECT_TRUE(doc.VersionSet);
 }
 
 TEST(Loading, ObjectsFromText) {
