@@ -238,7 +238,6 @@ void TPDFDocument::ResetDocument() {
   objectStream_ = {};
   // Records of the objects just dropped are of no further use.
   if (!swapFileName_.empty()) platform::CreateEmptyFile(swapFileName_);
-  SwapReadPosition = 0;
 }
 
 bool TPDFDocument::InitNewDocument() {
@@ -522,7 +521,6 @@ bool TPDFDocument::SetSwapFile(const std::string& path) {
     platform::RemoveFile(swapFileName_);
     swapFileName_.clear();
   }
-  SwapReadPosition = 0;
   if (path.empty()) return false;
   if (platform::FileExists(path)) platform::RemoveFile(path);
   if (platform::FileExists(path) || !platform::CreateEmptyFile(path)) return false;
@@ -548,7 +546,6 @@ bool TPDFDocument::ReadSwapRecord(int32_t number, uint64_t offset, Bytes& text) 
   if (ReadInt32LE(head, 0) != number || count < 0) return false;
   if (!platform::ReadFileAt(swapFileName_, offset + 8, static_cast<std::size_t>(count), text))
     return false;
-  SwapReadPosition = offset + 8 + static_cast<uint64_t>(count);
   return true;
 }
 

@@ -262,8 +262,6 @@ class TPDFDocument {
   // a previous swap file are brought back into memory first.
   bool SetSwapFile(const std::string& path);
   const Bytes& SwapFileName() const { return swapFileName_; }
-  // Where the last swap read ended.
-  uint64_t SwapReadPosition = 0;
   // Appends a record (int32 number, int32 byte count, the bytes; little
   // endian) and gives the record's position. False without a swap file.
   bool WriteSwapRecord(int32_t number, std::string_view text, uint64_t& offset);
