@@ -96,20 +96,21 @@ Bytes GetDocumentMetadata(TPDFDocument& doc) {
   return stream && MetadataReadable(doc) ? stream->DecodedData() : Bytes();
 }
 
-FileMetadataResult ReadFileMetadata(const std::string& fileName, Bytes& xmp) {
+TStatus ReadFileMetadata(const std::string& fileName, Bytes& xmp) {
   xmp.clear();
   Bytes text;
-  if (!platform::FileExists(fileName) || !platform::ReadWholeFile(fileName, text))
-    return FileMetadataResult::NoFile;
+  if (!platform::FileExists(fileName)) return {TError::FileOpen, fileName};
+  if (!platform::ReadWholeFile(fileName, text)) return {TError::FileRead, fileName};
   TPDFDocument doc;
-  if (!ReadFromText(doc, std::move(text))) return FileMetadataResult::NotPdf;
+  if (!ReadFromText(doc, std::move(text))) return {TError::NotPDF, fileName};
   TPDFStream* stream = MetadataStream(doc);
-  if (!stream) return FileMetadataResult::Read;
+  if (!stream) return {};
   // The stored bytes of encrypted metadata are never handed out as if they
   // were the metadata.
-  if (!MetadataReadable(doc)) return FileMetadataResult::Encrypted;
+  if (!MetadataReadable(doc))
+    return {TError::WrongPassword, "the metadata is encrypted and the empty password is refused"};
   xmp = stream->DecodedData();
-  return FileMetadataResult::Read;
+  return {};
 }
 
 }  // namespace kestrel

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "objects/Status.h"
 #include "objects/Structure.h"
 
 namespace kestrel {
@@ -42,18 +43,13 @@ bool SetDocumentMetadata(TPDFDocument& doc, std::string_view xmp);
 // password opened the document or the metadata is stored unencrypted.
 Bytes GetDocumentMetadata(TPDFDocument& doc);
 
-// Reading the XMP metadata of a file on disk.
-enum class FileMetadataResult {
-  Read,       // found, or the file has none (empty text)
-  NoFile,     // missing, or cannot be opened or read
-  NotPdf,     // not readable as a PDF file
-  Encrypted,  // the metadata is encrypted and the empty password does
-              // not open the file
-};
 // The catalog's XMP metadata of a file on disk, read with the loader's lazy
 // parsing (only the trailer, catalog and metadata objects are parsed) into
 // a document that is not kept; decrypted when the empty password opens
-// the file.
-FileMetadataResult ReadFileMetadata(const std::string& fileName, Bytes& xmp);
+// the file. Success with empty text when the file has none; FileOpen or
+// FileRead when the file is missing or cannot be read, NotPDF when it does
+// not load, WrongPassword when the metadata is encrypted and the empty
+// password does not open the file. `xmp` is empty on failure.
+TStatus ReadFileMetadata(const std::string& fileName, Bytes& xmp);
 
 }  // namespace kestrel

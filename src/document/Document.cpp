@@ -9,7 +9,6 @@
 #include "Limits.h"
 #include "document/Digest.h"
 #include "document/PdfDate.h"
-#include "document/Security.h"
 #include "document/TextConvert.h"
 #include "objects/Parser.h"
 #include "platform/Clock.h"
@@ -97,8 +96,9 @@ void TPDFIndObj::Load() {
     // objects as the file stores them.
     CryptState = kCryptAsStored;
     if (Compressed) {
-      TPDFSecurity* security = Document->FindState<TPDFSecurity>();
-      CryptState = !security || security->StoredObjectsReadable() ? kCryptPlain : kCryptLocked;
+      TDecryptor* decryptor = Document->decryptor_;
+      CryptState =
+          !decryptor || decryptor->StoredObjectsReadable() ? kCryptPlain : kCryptLocked;
     }
   }
   const Bytes text = CryptState == kCryptLocked ? Bytes() : RawText();
@@ -197,6 +197,7 @@ TPDFDocument::TPDFDocument() : Id(NewHandleValue()) {
 }
 
 TPDFDocument::~TPDFDocument() {
+  decryptor_ = nullptr;
   states_.clear();
   if (!swapFileName_.empty() && platform::FileExists(swapFileName_))
     platform::RemoveFile(swapFileName_);
@@ -221,6 +222,7 @@ void TPDFDocument::PrepareForSave() {
 }
 
 void TPDFDocument::ResetDocument() {
+  decryptor_ = nullptr;
   states_.clear();
   ObjectHandles.Clear();
   pool_.Reset();
@@ -236,7 +238,6 @@ void TPDFDocument::ResetDocument() {
   objectStream_ = {};
   // Records of the objects just dropped are of no further use.
   if (!swapFileName_.empty()) platform::CreateEmptyFile(swapFileName_);
-  SwapReadPosition = 0;
 }
 
 bool TPDFDocument::InitNewDocument() {
@@ -387,11 +388,13 @@ Bytes TextOf(TPDFObject* value) {
 }  // namespace
 
 bool TPDFDocument::Encrypted() {
-  return TPDFSecurity::Of(*this).Status() != 0;
+  if (decryptor_) return decryptor_->Encrypted();
+  // No encryption state yet: the trailer's entry is what it would read.
+  return Trailer && Trailer->GetValue("Encrypt") != nullptr;
 }
 
 void TPDFDocument::MakePlain(TPDFIndObj& entry) {
-  if (TPDFSecurity* security = FindState<TPDFSecurity>()) security->MakePlain(entry);
+  if (decryptor_) decryptor_->MakePlain(entry);
 }
 
 TPDFDictionary* TPDFDocument::ExistingCatalog() {
@@ -485,7 +488,6 @@ void TPDFDocument::SetCatalogEntry(std::string_view key, std::string_view value,
 
 void TPDFDocument::SetVersion(std::string_view text) {
   Version.assign(text);
-  VersionSet = true;
 }
 
 namespace {
@@ -519,7 +521,6 @@ bool TPDFDocument::SetSwapFile(const std::string& path) {
     platform::RemoveFile(swapFileName_);
     swapFileName_.clear();
   }
-  SwapReadPosition = 0;
   if (path.empty()) return false;
   if (platform::FileExists(path)) platform::RemoveFile(path);
   if (platform::FileExists(path) || !platform::CreateEmptyFile(path)) return false;
@@ -545,7 +546,6 @@ bool TPDFDocument::ReadSwapRecord(int32_t number, uint64_t offset, Bytes& text) 
   if (ReadInt32LE(head, 0) != number || count < 0) return false;
   if (!platform::ReadFileAt(swapFileName_, offset + 8, static_cast<std::size_t>(count), text))
     return false;
-  SwapReadPosition = offset + 8 + static_cast<uint64_t>(count);
   return true;
 }
 

@@ -37,6 +37,24 @@ class TDocumentState {
   virtual void BeforeSave() {}
 };
 
+class TPDFIndObj;
+
+// The document's encryption as the document sees it: whoever handles
+// encryption (document/Security.h) implements this and installs itself with
+// TPDFDocument::InstallDecryptor when it is made; the document asks it
+// whenever an object is used. Without one the document holds no key and
+// every object is taken as it stands.
+class TDecryptor {
+ public:
+  virtual ~TDecryptor() = default;
+  // The document is encrypted (supported handler or not).
+  virtual bool Encrypted() = 0;
+  // Brings a loaded object into plain form when its key is known.
+  virtual void MakePlain(TPDFIndObj& obj) = 0;
+  // Objects inside object streams can be read now.
+  virtual bool StoredObjectsReadable() = 0;
+};
+
 // The forms an indirect object is held in, for the document's encryption
 // (document/Security.h): as the loaded file stores it (encrypted when the
 // file is), plain, or not readable yet (an object of an object stream whose
@@ -145,6 +163,9 @@ class TPDFDocument {
 
   // Lets every subsystem state finish the work it put off (BeforeSave).
   void PrepareForSave();
+  // Called by the encryption state when it is made; it lives as long as the
+  // document's states (ResetDocument lets go of it).
+  void InstallDecryptor(TDecryptor* decryptor) { decryptor_ = decryptor; }
 
   // ---- building
   // Empties the document: subsystem states, pool, trailer, indirect
@@ -206,7 +227,6 @@ class TPDFDocument {
   void SetCatalogEntry(std::string_view key, std::string_view value, int kind);
 
   Bytes Version = "1.4";
-  bool VersionSet = false;
   void SetVersion(std::string_view text);
   // Raises the version to `text` ("x.y") when it is higher than the
   // present one; never lowers it.
@@ -242,8 +262,6 @@ class TPDFDocument {
   // a previous swap file are brought back into memory first.
   bool SetSwapFile(const std::string& path);
   const Bytes& SwapFileName() const { return swapFileName_; }
-  // Where the last swap read ended.
-  uint64_t SwapReadPosition = 0;
   // Appends a record (int32 number, int32 byte count, the bytes; little
   // endian) and gives the record's position. False without a swap file.
   bool WriteSwapRecord(int32_t number, std::string_view text, uint64_t& offset);
@@ -299,6 +317,8 @@ class TPDFDocument {
   // Declared after the pool, so destroyed before it: a state may still let
   // go of pool objects when it goes.
   std::vector<std::unique_ptr<TDocumentState>> states_;
+  // One of the states; nothing while none was made.
+  TDecryptor* decryptor_ = nullptr;
 };
 
 }  // namespace kestrel

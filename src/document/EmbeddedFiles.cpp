@@ -20,12 +20,17 @@ std::string_view BareFileName(std::string_view path) {
 
 }  // namespace
 
-int32_t AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::string_view mimeType) {
+TStatus AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::string_view mimeType,
+                        int32_t& id) {
+  id = 0;
   Bytes data;
   int64_t created = 0, modified = 0;
-  if (!TPDFSecurity::Of(doc).Opened()) return 0;
-  if (!platform::FileExists(fileName) || !platform::ReadWholeFile(fileName, data)) return 0;
-  if (!platform::GetFileTimes(fileName, created, modified)) return 0;
+  if (!TPDFSecurity::Of(doc).Opened())
+    return {TError::BadState, "the document's key is not known"};
+  if (!platform::FileExists(fileName)) return {TError::FileOpen, fileName};
+  if (!platform::ReadWholeFile(fileName, data) ||
+      !platform::GetFileTimes(fileName, created, modified))
+    return {TError::FileRead, fileName};
   TPDFStructure& pool = doc.Pool();
 
   TPDFStream* stream = pool.NewStream({});
@@ -39,7 +44,7 @@ int32_t AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::str
   stream->SetData(data, true);
   Bytes().swap(data);
   TPDFIndRef* streamRef = doc.MakeReference(stream);
-  if (!streamRef) return 0;
+  if (!streamRef) return {TError::LimitReached, "no object number left"};
 
   TPDFDictionary* filespec = pool.NewDictionary();
   filespec->SetValueByName("Type", pool.SharedName("Filespec"));
@@ -48,11 +53,12 @@ int32_t AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::str
   ef->SetValueByName("F", streamRef);
   filespec->SetValueByName("EF", ef);
   TPDFIndRef* filespecRef = doc.MakeReference(filespec);
-  if (!filespecRef) return 0;
+  if (!filespecRef) return {TError::LimitReached, "no object number left"};
   // The reference itself is what the identifier names; nothing holds it, so
   // it lives as long as the document's objects.
   filespecRef->HasHandle = true;
-  return doc.ObjectHandles.IdOf(filespecRef);
+  id = doc.ObjectHandles.IdOf(filespecRef);
+  return {};
 }
 
 TPDFIndRef* FindEmbeddedFile(TPDFDocument& doc, int32_t id) {
@@ -63,15 +69,26 @@ TPDFIndRef* FindEmbeddedFile(TPDFDocument& doc, int32_t id) {
   return filespec && filespec->TypeName() == "Filespec" ? ref : nullptr;
 }
 
-bool AddFileAttachment(TPDFDocument& doc, std::string_view title, int32_t id) {
-  if (title.empty() || !TPDFSecurity::Of(doc).Opened()) return false;
+TStatus AddFileAttachment(TPDFDocument& doc, std::string_view title, int32_t id) {
+  if (title.empty()) return {TError::InvalidArgument, "empty title"};
+  if (!TPDFSecurity::Of(doc).Opened())
+    return {TError::BadState, "the document's key is not known"};
   TPDFIndRef* filespec = FindEmbeddedFile(doc, id);
-  if (!filespec) return false;
+  if (!filespec) return {TError::NotFound, "no embedded file " + std::to_string(id)};
   TNameTree tree(CatalogNameTree(doc, "EmbeddedFiles", true));
   TPDFIndRef* value = doc.Pool().NewReference(filespec->Number, filespec->Generation);
-  if (tree.Add(HostToPdfText(title), value)) return true;
+  if (tree.Add(HostToPdfText(title), value)) return {};
   value->Release();
-  return false;
+  return {TError::InvalidArgument, "the title is taken already"};
+}
+
+TStatus EmbedFile(TPDFDocument& doc, std::string_view title, const std::string& fileName,
+                  std::string_view mimeType) {
+  if (title.empty()) return {TError::InvalidArgument, "empty title"};
+  int32_t id = 0;
+  const TStatus embedded = AddEmbeddedFile(doc, fileName, mimeType, id);
+  if (!embedded) return embedded;
+  return AddFileAttachment(doc, title, id);
 }
 
 }  // namespace kestrel

@@ -14,18 +14,20 @@
 #include <string>
 #include <string_view>
 
+#include "objects/Status.h"
 #include "objects/Structure.h"
 
 namespace kestrel {
 
 class TPDFDocument;
 
-// Embeds the file `fileName`; the identifier of its Filespec dictionary, or
-// 0 when the file does not exist or cannot be read, or the document is
-// encrypted with a key that is not known. The file is not
-// entered into the "EmbeddedFiles" tree. An empty MIME type writes no
-// "Subtype".
-int32_t AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::string_view mimeType);
+// Embeds the file `fileName` and sets `id` to the identifier of its
+// Filespec dictionary (0 on failure). Fails with FileOpen or FileRead when
+// the file does not exist or cannot be read, BadState when the document is
+// encrypted with a key that is not known. The file is not entered into the
+// "EmbeddedFiles" tree. An empty MIME type writes no "Subtype".
+TStatus AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::string_view mimeType,
+                        int32_t& id);
 
 // The reference to the Filespec dictionary an identifier from
 // AddEmbeddedFile names in this document, or nothing. Borrowed; it lives as
@@ -37,6 +39,10 @@ TPDFIndRef* FindEmbeddedFile(TPDFDocument& doc, int32_t id);
 // extended where the key belongs. False for an empty title, an identifier
 // that names no embedded file of this document, or a title the tree holds
 // already (the tree is then unchanged).
-bool AddFileAttachment(TPDFDocument& doc, std::string_view title, int32_t id);
+TStatus AddFileAttachment(TPDFDocument& doc, std::string_view title, int32_t id);
+// Embeds `fileName` and attaches it under `title`; an empty title fails
+// before anything is embedded.
+TStatus EmbedFile(TPDFDocument& doc, std::string_view title, const std::string& fileName,
+                  std::string_view mimeType);
 
 }  // namespace kestrel

@@ -22,6 +22,30 @@ const TPDFString* PairKey(const TPDFArray* names, int i) {
   return key ? key->AsString() : nullptr;
 }
 
+// The index of the key of the pair `key` in a "Names" array, or -1. Keys
+// are kept sorted, so they are searched by halving first; a leaf that is
+// not in order is then read through.
+int FindPair(const TPDFArray* names, std::string_view key) {
+  int low = 0;
+  int high = names->Count() / 2 - 1;
+  while (low <= high) {
+    const int middle = low + (high - low) / 2;
+    const TPDFString* k = PairKey(names, 2 * middle);
+    if (!k) break;
+    const int order = std::string_view(k->Value()).compare(key);
+    if (order == 0) return 2 * middle;
+    if (order < 0)
+      low = middle + 1;
+    else
+      high = middle - 1;
+  }
+  for (int i = 0; i + 1 < names->Count(); i += 2) {
+    const TPDFString* k = PairKey(names, i);
+    if (k && k->Value() == key) return i;
+  }
+  return -1;
+}
+
 // A node's "Kids" when it is an array with at least one element: such a
 // node is an intermediate node, any other a leaf.
 TPDFArray* KidsOf(const TPDFDictionary* node) {
@@ -128,16 +152,12 @@ bool TNameTree::Locate(std::string_view key, TPDFArray*& found, int& index) cons
                         key <= std::string_view(high->Value()));
       },
       [&](TPDFArray* names) {
-        for (int i = 0; i + 1 < names->Count(); i += 2) {
-          const TPDFString* k = PairKey(names, i);
-          if (k && k->Value() == key) {
-            found = names;
-            index = i;
-            hit = true;
-            return false;
-          }
-        }
-        return true;
+        const int i = FindPair(names, key);
+        if (i < 0) return true;
+        found = names;
+        index = i;
+        hit = true;
+        return false;
       });
   return hit;
 }

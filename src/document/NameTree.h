@@ -6,7 +6,8 @@
 // "Names". Every node below the root carries "Limits", its least and
 // greatest key. Trees the library makes are flat roots; files written by
 // other programs commonly use "Kids", and both kinds are read and extended
-// here. (TPDFNameTree in the object model handles flat roots only.)
+// here; this is the library's one reader and writer of name trees (the
+// "Dests" tree of named destinations is read through it too).
 //
 // Keys are compared as bytes. Nodes, "Kids", "Names" and "Limits" may be
 // indirect. A walk follows at most limits::kMaxNameTreeDepth levels and

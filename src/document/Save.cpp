@@ -314,16 +314,19 @@ Bytes WriteToString(TPDFDocument& doc) {
   return out;
 }
 
-bool WriteToFile(TPDFDocument& doc, const std::string& fileName) {
+TStatus WriteToFile(TPDFDocument& doc, const std::string& fileName) {
+  if (!TPDFSecurity::Of(doc).CanWrite())
+    return {TError::BadState, "encrypted with a key that is not known"};
   // The file is written beside the target and takes its place only when
   // all of it was written: a save that fails leaves the old file alone.
   platform::OutputFile file;
-  if (!file.Create(fileName)) return false;
+  if (!file.Create(fileName)) return {TError::FileWrite, "cannot create " + fileName};
   if (!Write(doc, [&](std::string_view bytes) { return file.Write(bytes); })) {
     file.Discard();
-    return false;
+    return {TError::FileWrite, "cannot write " + fileName};
   }
-  return file.Commit();
+  if (!file.Commit()) return {TError::FileWrite, "cannot replace " + fileName};
+  return {};
 }
 
 bool SaveAndReload(TPDFDocument& doc) {

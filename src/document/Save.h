@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "objects/Status.h"
 #include "objects/Structure.h"
 
 namespace kestrel {
@@ -13,10 +14,11 @@ class TPDFDocument;
 // Writes into memory; empty when writing failed.
 Bytes WriteToString(TPDFDocument& doc);
 // Writes the file: into a new file in the same folder, which then replaces
-// `fileName` (an existing file is overwritten). False when the file cannot
-// be created or writing failed; an existing file is then left as it was and
-// nothing else is left behind.
-bool WriteToFile(TPDFDocument& doc, const std::string& fileName);
+// `fileName` (an existing file is overwritten). FileWrite when the file
+// cannot be created, written or put in place, BadState when the document
+// cannot be written as it is (encrypted with a key that is not known); an
+// existing file is then left as it was and nothing else is left behind.
+TStatus WriteToFile(TPDFDocument& doc, const std::string& fileName);
 
 // Writes the whole document to memory and loads it again from there, so
 // that every object is read back as a file would give it (used after the

@@ -1,5 +1,7 @@
 #include "document/Security.h"
 
+#include <exception>
+#include <string>
 
 namespace kestrel {
 
@@ -104,10 +106,16 @@ void TPDFSecurity::MakeLoadedPlain() {
   for (TPDFIndObj* obj : doc_.IndirectObjects()) {
     if (!obj->Loaded || obj->CryptState != kCryptAsStored) continue;
     // Single objects that fail are passed over, as a broken object should
-    // not stop the document's encryption from changing.
+    // not stop the document's encryption from changing; the document notes
+    // which.
     try {
       MakePlain(*obj);
+    } catch (const std::exception& e) {
+      doc_.Warnings.Add(TError::Internal, "object " + std::to_string(obj->Number) +
+                                              " not decrypted: " + e.what());
     } catch (...) {
+      doc_.Warnings.Add(TError::Internal,
+                        "object " + std::to_string(obj->Number) + " not decrypted");
     }
   }
 }
@@ -124,11 +132,13 @@ void TPDFSecurity::WriteEncryptDictionary(bool writeLength) {
                              pool.NewReference(entry->Number, entry->Generation));
 }
 
-int32_t TPDFSecurity::Encrypt(std::string_view owner, std::string_view user, int32_t strength,
+TStatus TPDFSecurity::Encrypt(std::string_view owner, std::string_view user, int32_t strength,
                               int32_t permissions) {
-  if (Status() != 0) return 103;
-  if (strength < 0 || strength > 2) return 101;
-  if (!PermissionsCheckByteValid(permissions)) return 102;
+  if (Status() != 0) return {TError::BadState, "the document is encrypted already"};
+  if (strength < 0 || strength > 2)
+    return {TError::Unsupported, "encryption strength " + std::to_string(strength)};
+  if (!PermissionsCheckByteValid(permissions))
+    return {TError::InvalidArgument, "the permissions value fails its check byte"};
   BeginChange();
   MakeLoadedPlain();
   const Bytes id = FirstIdentifier(true);
@@ -136,11 +146,13 @@ int32_t TPDFSecurity::Encrypt(std::string_view owner, std::string_view user, int
   handler_.SetUpEncryption(owner, user, strength, permissions);
   WriteEncryptDictionary(false);
   if (strength == 2) doc_.RaiseVersion("1.6");
-  return 0;
+  return {};
 }
 
-bool TPDFSecurity::Decrypt() {
-  if (Status() != 1 || !handler_.PasswordKnown()) return false;
+TStatus TPDFSecurity::Decrypt() {
+  if (Status() == 0) return {TError::BadState, "the document is not encrypted"};
+  if (Status() != 1) return {TError::Unsupported, "the security handler is not supported"};
+  if (!handler_.PasswordKnown()) return {TError::WrongPassword, "no password was accepted"};
   BeginChange();
   MakeLoadedPlain();
   // The dictionary goes; an indirect one leaves a null object behind.
@@ -164,7 +176,7 @@ bool TPDFSecurity::Decrypt() {
       TPDFSecurityHandler::RemoveCryptFilter(obj->Obj);
   handler_.Invalidate();
   Handler();
-  return true;
+  return {};
 }
 
 Bytes TPDFSecurity::Fingerprint() {
@@ -176,13 +188,14 @@ Bytes TPDFSecurity::Fingerprint() {
   return handler.Fingerprint(id && id->AsArray() ? id->Serialize() : Bytes("[ <> <> ]"));
 }
 
-int32_t TPDFSecurity::EncryptWithFingerprint(std::string_view text) {
-  if (Status() != 0) return 103;
+TStatus TPDFSecurity::EncryptWithFingerprint(std::string_view text) {
+  if (Status() != 0) return {TError::BadState, "the document is encrypted already"};
   TPDFSecurityHandler::TFingerprint fp;
-  if (!TPDFSecurityHandler::ReadFingerprint(text, fp)) return -1;
+  if (!TPDFSecurityHandler::ReadFingerprint(text, fp))
+    return {TError::InvalidArgument, "the fingerprint is not recognized"};
   TPDFStructure& pool = doc_.Pool();
   TPDFObject* id = pool.Parse(fp.IdText);
-  if (!id) return -1;
+  if (!id) return {TError::InvalidArgument, "the fingerprint's identifier does not parse"};
   BeginChange();
   MakeLoadedPlain();
   // The fingerprint's identifier with a fresh second member: the file is
@@ -195,7 +208,7 @@ int32_t TPDFSecurity::EncryptWithFingerprint(std::string_view text) {
   handler_.AdoptFingerprint(fp);
   handler_.SetFileIdentifier(FirstIdentifier(false));
   WriteEncryptDictionary(true);
-  return 0;
+  return {};
 }
 
 // ---- saving

@@ -20,9 +20,11 @@
 
 namespace kestrel {
 
-class TPDFSecurity : public TDocumentState {
+class TPDFSecurity : public TDocumentState, public TDecryptor {
  public:
-  explicit TPDFSecurity(TPDFDocument& document) : doc_(document) {}
+  explicit TPDFSecurity(TPDFDocument& document) : doc_(document) {
+    document.InstallDecryptor(this);
+  }
   static TPDFSecurity& Of(TPDFDocument& document) { return document.State<TPDFSecurity>(); }
 
   // The handler, with its record read from the trailer when stale.
@@ -45,24 +47,27 @@ class TPDFSecurity : public TDocumentState {
   // Brings a held object into plain form when its key is known (called by
   // the document whenever an object is used). Nothing for the /Encrypt
   // dictionary itself.
-  void MakePlain(TPDFIndObj& obj);
+  void MakePlain(TPDFIndObj& obj) override;
+  bool Encrypted() override { return Status() != 0; }
   // Whether objects inside object streams can be read now (the containers
   // are readable as stored, or their key is known).
-  bool StoredObjectsReadable();
+  bool StoredObjectsReadable() override;
 
-  // ---- applying and removing (results: 0 on success, else the error code)
-  // Encrypts the document with the strengths 0, 1 or 2; 101, 102 or 103 on
-  // the checks, in that order after the status check.
-  int32_t Encrypt(std::string_view owner, std::string_view user, int32_t strength,
+  // ---- applying and removing
+  // Encrypts the document with the strengths 0, 1 or 2. Checked in this
+  // order: BadState when the document is encrypted already, Unsupported for
+  // another strength, InvalidArgument when the permissions fail their
+  // check byte (they were not made by EncodePermissions).
+  TStatus Encrypt(std::string_view owner, std::string_view user, int32_t strength,
                   int32_t permissions);
-  // Removes the encryption; false when the status is not 1 or no password
-  // was accepted.
-  bool Decrypt();
+  // Removes the encryption: BadState when the document is not encrypted
+  // with a supported handler, WrongPassword when no password was accepted.
+  TStatus Decrypt();
   // The fingerprint text, or empty (see TPDFSecurityHandler::Fingerprint).
   Bytes Fingerprint();
-  // 0 on success, -1 when the fingerprint is not recognized, 103 when the
-  // document is already encrypted.
-  int32_t EncryptWithFingerprint(std::string_view fingerprint);
+  // BadState when the document is encrypted already, InvalidArgument when
+  // the fingerprint is not recognized.
+  TStatus EncryptWithFingerprint(std::string_view fingerprint);
 
   // ---- saving
   // False when the document cannot be written as it is: encrypted with a

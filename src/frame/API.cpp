@@ -97,6 +97,31 @@ int32_t TKestrel0712::NewDocument() {
 
 int32_t TKestrel0712::LastErrorCode() { return ErrorCode; }
 
+int32_t errors::CodeFor(const TStatus& status, Family family) {
+  switch (family) {
+    case Family::Encrypt:
+      switch (status.error()) {
+        case TError::BadState: return kAlreadyEncrypted;
+        case TError::Unsupported: return kEncryptStrength;
+        case TError::InvalidArgument: return kEncryptPermissions;
+        default: return kNone;
+      }
+    case Family::InputFile:
+      switch (status.error()) {
+        case TError::FileOpen:
+        case TError::FileRead: return kInputFile;
+        case TError::WrongPassword: return kPassword;
+        case TError::NotPDF:
+        case TError::Damaged:
+        case TError::Unsupported:
+        case TError::LimitReached: return kNotPdf;
+        case TError::FileWrite: return kOutputWrite;
+        default: return kNone;
+      }
+  }
+  return kNone;
+}
+
 Bytes TKestrel0712::LibraryVersion() {
   ErrorCode = errors::kNone;
   return kLibraryVersion;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/Status.h"
 #include "objects/Structure.h"
 
 namespace kestrel {
@@ -37,6 +38,19 @@ inline constexpr int32_t kNotPdf = 409;
 inline constexpr int32_t kMergeEncrypted = 410;
 inline constexpr int32_t kDirectAccessId = 501;
 inline constexpr int32_t kNoOutput = 999;
+
+// The same reason has its own code in each family of methods.
+enum class Family {
+  // Encrypt: 103 already encrypted (BadState), 101 strength (Unsupported),
+  // 102 permissions (InvalidArgument).
+  Encrypt,
+  // Methods that read a file named by the host: 401 missing or unreadable,
+  // 404 password refused, 409 not PDF, 403 output not written.
+  InputFile,
+};
+// The code a failed status leaves in ErrorCode; kNone for success and for
+// reasons the family has no code for.
+int32_t CodeFor(const TStatus& status, Family family);
 }  // namespace errors
 
 // The "Producer" and "Creator" the library writes into new documents.

@@ -36,7 +36,7 @@ int32_t TKestrel0712::DrawRotatedCapturedPage(int32_t CaptureID, double Left, do
 int32_t TKestrel0712::MergeDocument(int32_t DocumentID) {
   ErrorCode = errors::kNone;
   TPDFDocument* source = FindDocument(DocumentID);
-  if (!source || source == CurrentDocument) return 0;
+  if (!source) return 0;
   if (!MergeDocuments(*CurrentDocument, *source)) return 0;
   RemoveDocument(DocumentID);
   CurrentDocument->SetInfo("Producer", kDefaultProducer);

@@ -64,6 +64,7 @@ Bytes TKestrel0712::GetDocumentIdentifier(int32_t Part, int32_t Options) {
 int32_t TKestrel0712::SaveToFile(Bytes FileName) {
   ErrorCode = errors::kNone;
   CurrentDocument->SetInfo("ModDate", PdfDateNow());
+  // Saving has no codes of its own: the reason stays with the status.
   return WriteToFile(*CurrentDocument, FileName) ? 1 : 0;
 }
 

@@ -10,7 +10,8 @@
 namespace kestrel {
 
 int32_t TKestrel0712::AddEmbeddedFile(Bytes FileName, Bytes MIMEType) {
-  return kestrel::AddEmbeddedFile(*CurrentDocument, FileName, MIMEType);
+  int32_t id = 0;
+  return kestrel::AddEmbeddedFile(*CurrentDocument, FileName, MIMEType, id) ? id : 0;
 }
 
 int32_t TKestrel0712::AddFileAttachment(Bytes Title, int32_t EmbeddedFileID) {
@@ -18,8 +19,7 @@ int32_t TKestrel0712::AddFileAttachment(Bytes Title, int32_t EmbeddedFileID) {
 }
 
 int32_t TKestrel0712::EmbedFile(Bytes Title, Bytes FileName, Bytes MIMEType) {
-  if (Title.empty()) return 0;
-  return AddFileAttachment(Title, AddEmbeddedFile(FileName, MIMEType));
+  return kestrel::EmbedFile(*CurrentDocument, Title, FileName, MIMEType) ? 1 : 0;
 }
 
 int32_t TKestrel0712::AddGlobalJavaScript(Bytes PackageName, Bytes JavaScript) {
@@ -85,13 +85,9 @@ Bytes TKestrel0712::GetDocumentMetadata() {
 Bytes TKestrel0712::GetFileMetadata(Bytes FileName) {
   ErrorCode = errors::kNone;
   Bytes xmp;
-  switch (ReadFileMetadata(FileName, xmp)) {
-    case FileMetadataResult::Read: return xmp;
-    case FileMetadataResult::NoFile: ErrorCode = errors::kInputFile; break;
-    case FileMetadataResult::NotPdf: ErrorCode = errors::kNotPdf; break;
-    case FileMetadataResult::Encrypted: ErrorCode = errors::kPassword; break;
-  }
-  return {};
+  const TStatus status = ReadFileMetadata(FileName, xmp);
+  if (!status) ErrorCode = errors::CodeFor(status, errors::Family::InputFile);
+  return xmp;
 }
 
 }  // namespace kestrel

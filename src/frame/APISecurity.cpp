@@ -20,8 +20,10 @@ int32_t TKestrel0712::EncodePermissions(int32_t AllowPrint, int32_t AllowCopy, i
 }
 
 int32_t TKestrel0712::Encrypt(Bytes Owner, Bytes User, int32_t Strength, int32_t Permissions) {
-  ErrorCode = TPDFSecurity::Of(*CurrentDocument).Encrypt(Owner, User, Strength, Permissions);
-  return ErrorCode == errors::kNone ? 1 : 0;
+  const TStatus status =
+      TPDFSecurity::Of(*CurrentDocument).Encrypt(Owner, User, Strength, Permissions);
+  ErrorCode = errors::CodeFor(status, errors::Family::Encrypt);
+  return status ? 1 : 0;
 }
 
 int32_t TKestrel0712::EncryptionStatus() {
@@ -67,9 +69,11 @@ Bytes TKestrel0712::GetEncryptionFingerprint() {
 
 int32_t TKestrel0712::EncryptWithFingerprint(Bytes Fingerprint) {
   ErrorCode = errors::kNone;
-  const int32_t result = TPDFSecurity::Of(*CurrentDocument).EncryptWithFingerprint(Fingerprint);
-  if (result == errors::kAlreadyEncrypted) ErrorCode = result;
-  return result == 0 ? 1 : 0;
+  const TStatus status = TPDFSecurity::Of(*CurrentDocument).EncryptWithFingerprint(Fingerprint);
+  // Only "already encrypted" has a code here; a fingerprint that is not
+  // recognized just fails.
+  if (status.error() == TError::BadState) ErrorCode = errors::kAlreadyEncrypted;
+  return status ? 1 : 0;
 }
 
 }  // namespace kestrel

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "document/Document.h"
 #include "objects/Handles.h"
 #include "platform/Lock.h"
 
@@ -50,6 +51,16 @@ TKestrelInstance* FindInstance(int32_t id) {
   platform::LockGuard guard(t.lock);
   auto it = t.slotById.find(id);
   return it == t.slotById.end() ? nullptr : t.slots[it->second].get();
+}
+
+void RecordFailure(TKestrelInstance& in, const char* what) noexcept {
+  try {
+    if (in.Api && in.Api->CurrentDocument)
+      in.Api->CurrentDocument->Warnings.Add(TError::Internal, what ? what : "");
+  } catch (...) {
+    // Out of memory while noting a failure: the call has failed already and
+    // its result says so; nothing more can be kept.
+  }
 }
 
 TKestrelBuffer* TKestrelInstance::FindBuffer(const char* handle) const {
@@ -107,6 +118,7 @@ KESTREL_API int32_t KESTREL_CALL KestrelCreateLibrary(void) {
     t.slots[slot] = std::move(instance);
     return id;
   } catch (...) {
+    // No instance exists to note the reason on: 0 is the whole answer.
     return 0;
   }
 }
@@ -126,6 +138,8 @@ KESTREL_API int32_t KESTREL_CALL KestrelReleaseLibrary(int32_t InstanceID) {
   try {
     released.reset();
   } catch (...) {
+    // The instance is gone from the table either way; what it held
+    // has nowhere left to be noted.
   }
   return 1;
 }
@@ -140,9 +154,12 @@ KESTREL_API const char* KESTREL_CALL KestrelCreateBuffer(int32_t InstanceID, int
     const char* handle = buffer->Handle;
     in->Buffers.push_back(std::move(buffer));
     return handle;
+  } catch (const std::exception& e) {
+    RecordFailure(*in, e.what());
   } catch (...) {
-    return nullptr;
+    RecordFailure(*in, "unknown exception");
   }
+  return nullptr;
 }
 
 KESTREL_API int32_t KESTREL_CALL KestrelAddToBuffer(int32_t InstanceID, const char* Buffer,

@@ -44,6 +44,10 @@ class TKestrelInstance {
 // while the table changes, so the call may go on outside the lock.
 TKestrelInstance* FindInstance(int32_t id);
 
+// Notes on the instance's selected document (TError::Internal) why a call
+// was cut short by an exception; never throws.
+void RecordFailure(TKestrelInstance& in, const char* what) noexcept;
+
 // Calls `method` on the instance named by `id`; the zero of the result type
 // when there is no such instance or the method fails in any way.
 template <typename R, typename F>
@@ -52,9 +56,12 @@ R CallValue(int32_t id, F&& method) {
   if (!in) return R{};
   try {
     return method(*in);
+  } catch (const std::exception& e) {
+    RecordFailure(*in, e.what());
   } catch (...) {
-    return R{};
+    RecordFailure(*in, "unknown exception");
   }
+  return R{};
 }
 
 template <typename F>
@@ -76,8 +83,12 @@ const char* CallString(int32_t id, F&& method) {
   try {
     Bytes result = method(*in);
     in->ResultString.swap(result);
+  } catch (const std::exception& e) {
+    in->ResultString.clear();
+    RecordFailure(*in, e.what());
   } catch (...) {
     in->ResultString.clear();
+    RecordFailure(*in, "unknown exception");
   }
   return in->ResultString.c_str();
 }

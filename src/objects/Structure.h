@@ -568,27 +568,4 @@ class TPDFRectangle {
   TPDFArray* source_ = nullptr;
 };
 
-// A name tree kept flat in its root's "Names" array. Trees with "Kids" are
-// not walked and read as empty.
-class TPDFNameTree {
- public:
-  TPDFNameTree(TPDFStructure* pool, TPDFDictionary* root);
-  // Inserts the pair sorted by key bytes; an existing equal key is kept.
-  void Add(std::string_view name, TPDFObject* value);
-  // The value of the pair with that key when it is an indirect reference.
-  TPDFObject* Find(std::string_view name) const;
-  bool Exists(std::string_view name) const;
-  int Count() const;
-  // Key text of the index-th (1-based) string key; empty when out of range.
-  Bytes KeyAt(int index) const;
-  bool SingleNode() const { return singleNode_; }
-  TPDFArray* NameArray() const { return names_; }
-
- private:
-  TPDFStructure* pool_;
-  TPDFDictionary* root_;
-  bool singleNode_ = false;
-  TPDFArray* names_ = nullptr;
-};
-
 }  // namespace kestrel

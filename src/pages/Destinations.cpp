@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Limits.h"
+#include "document/NameTree.h"
 #include "pages/PageTree.h"
 #include "pages/Painter.h"
 
@@ -28,68 +29,6 @@ double NumberAt(const TPDFArray& array, int index) {
   return number && std::isfinite(number->Value()) ? number->Value() : 0;
 }
 
-// The string bytes of a name tree key (a reference followed), or nothing.
-const Bytes* KeyText(TPDFObject* key) {
-  const TPDFObject* item = ResolvedObject(key);
-  const TPDFString* text = item ? item->AsString() : nullptr;
-  return text ? &text->Value() : nullptr;
-}
-
-// True when the "Limits" [first last] of a name tree node admit `name`;
-// nodes without readable limits admit every name.
-bool WithinLimits(const TPDFDictionary& node, std::string_view name, bool& hasLimits) {
-  TPDFObject* value = node.GetValue("Limits", true);
-  const TPDFArray* limits = value ? value->AsArray() : nullptr;
-  const Bytes* low = limits && limits->Count() >= 2 ? KeyText(limits->Item(0)) : nullptr;
-  const Bytes* high = limits && limits->Count() >= 2 ? KeyText(limits->Item(1)) : nullptr;
-  hasLimits = low && high;
-  return !hasLimits || (std::string_view(*low) <= name && name <= std::string_view(*high));
-}
-
-// The value under `name` in the name tree below `node`. Keys are searched
-// by halving, as the tree keeps them sorted; among "Kids" the first node
-// whose "Limits" hold the name is entered, or else the first without
-// limits. Every lookup is bounded by the depth limit and the array lengths.
-TPDFObject* FindInNameTree(TPDFDictionary* node, std::string_view name) {
-  for (int depth = 0; node && depth <= limits::kMaxNameTreeDepth; ++depth) {
-    TPDFObject* namesValue = node->GetValue("Names", true);
-    if (TPDFArray* names = namesValue ? namesValue->AsArray() : nullptr) {
-      int low = 0;
-      int high = names->Count() / 2 - 1;
-      while (low <= high) {
-        const int middle = low + (high - low) / 2;
-        const Bytes* key = KeyText(names->Item(2 * middle));
-        if (!key) return nullptr;
-        const int order = std::string_view(*key).compare(name);
-        if (order == 0) return names->Item(2 * middle + 1);
-        if (order < 0)
-          low = middle + 1;
-        else
-          high = middle - 1;
-      }
-      return nullptr;
-    }
-    TPDFObject* kidsValue = node->GetValue("Kids", true);
-    TPDFArray* kids = kidsValue ? kidsValue->AsArray() : nullptr;
-    if (!kids) return nullptr;
-    TPDFDictionary* next = nullptr;
-    TPDFDictionary* unbounded = nullptr;
-    for (int i = 0; i < kids->Count() && !next; ++i) {
-      TPDFObject* kidValue = ResolvedObject(kids->Item(i));
-      TPDFDictionary* kid = kidValue ? kidValue->AsDictionary() : nullptr;
-      if (!kid || kid == node) continue;
-      bool hasLimits = false;
-      if (!WithinLimits(*kid, name, hasLimits)) continue;
-      if (hasLimits)
-        next = kid;
-      else if (!unbounded)
-        unbounded = kid;
-    }
-    node = next ? next : unbounded;
-  }
-  return nullptr;
-}
-
 // The value of `key` of a dictionary that `value` is (or refers to).
 TPDFDictionary* DictionaryValue(TPDFDictionary* dict, std::string_view key) {
   TPDFObject* value = dict ? dict->GetValue(key, true) : nullptr;
@@ -109,7 +48,7 @@ TPDFDestinations::TPDFDestinations(TPDFDocument& document) : document_(document)
 
 TPDFObject* TPDFDestinations::Named(std::string_view name, bool inTree) {
   TPDFDictionary* catalog = document_.Catalog();
-  if (inTree) return FindInNameTree(DictionaryValue(DictionaryValue(catalog, "Names"), "Dests"), name);
+  if (inTree) return TNameTree(DictionaryValue(DictionaryValue(catalog, "Names"), "Dests")).Find(name);
   TPDFDictionary* dests = DictionaryValue(catalog, "Dests");
   return dests ? dests->GetValue(name) : nullptr;
 }

@@ -1,5 +1,7 @@
 #include "pages/Merge.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,10 +51,15 @@ TPDFDictionary* IndirectRoot(TPDFDocument& doc) {
   return root && root->IsIndirect ? root : nullptr;
 }
 
-// Appends `refs` to the root's "Kids" and adds `count` to its "Count".
+// Appends `refs` to the root's "Kids" and adds `count` to the pages the
+// root holds. A "Count" that cannot be true is settled to the counted pages
+// first, so that a lie is not carried on; the sum stays an int32.
 void AppendToRoot(TPDFDocument& doc, TPDFDictionary* root, const std::vector<TPDFObject*>& refs,
                   int32_t count) {
   TPDFStructure& pool = doc.Pool();
+  TPDFPageTree& tree = TPDFPageTree::Of(doc);
+  tree.SettleRootCount();
+  const int64_t before = std::max(tree.PageCount(), 0);
   TPDFArray* kids = ResolvedArray(root->GetValue("Kids"));
   if (!kids) {
     kids = pool.NewEmptyArray();
@@ -60,9 +67,9 @@ void AppendToRoot(TPDFDocument& doc, TPDFDictionary* root, const std::vector<TPD
   }
   kids->Reserve(static_cast<int>(refs.size()));
   for (TPDFObject* ref : refs) kids->Add(ref);
-  const int32_t before = std::max(root->GetInteger("Count", 0), 0);
-  root->SetValueByName("Count", pool.NewNumber(static_cast<double>(before) + count));
-  TPDFPageTree::Of(doc).ClearPageCache();
+  const int64_t after = std::min<int64_t>(before + std::max(count, 0), INT32_MAX);
+  root->SetValueByName("Count", pool.NewNumber(static_cast<int32_t>(after)));
+  tree.ClearPageCache();
 }
 
 TPDFArray* NumberBox(TPDFStructure& pool, double width, double height) {
@@ -392,13 +399,17 @@ bool CanCopyBetween(TPDFDocument& target, TPDFDocument& source) {
   return &target != &source;
 }
 
-bool MergeDocuments(TPDFDocument& target, TPDFDocument& source) {
-  if (!CanCopyBetween(target, source)) return false;
+TStatus MergeDocuments(TPDFDocument& target, TPDFDocument& source) {
+  if (&target == &source) return {TError::InvalidArgument, "a document merged into itself"};
+  if (!CanCopyBetween(target, source))
+    return {TError::BadState, "encrypted with a key that is not known"};
   TPDFDictionary* root = IndirectRoot(target);
   TPDFDictionary* sourceCatalog = ExistingCatalog(source);
   TPDFObject* sourceRootValue = sourceCatalog ? sourceCatalog->GetValue("Pages") : nullptr;
   const TPDFIndRef* sourceRoot = sourceRootValue ? sourceRootValue->AsIndRef() : nullptr;
-  if (!root || !sourceRoot || !ResolvedDictionary(sourceRootValue)) return false;
+  if (!root) return {TError::NotFound, "the target has no indirect page tree root"};
+  if (!sourceRoot || !ResolvedDictionary(sourceRootValue))
+    return {TError::NotFound, "the source has no indirect page tree root"};
   const int32_t count = TPDFPageTree::Of(source).PageCount();
   const std::vector<ObjectId> pages = PageIds(source);
 
@@ -408,7 +419,7 @@ bool MergeDocuments(TPDFDocument& target, TPDFDocument& source) {
   TPDFDictionary* copiedRoot = ResolvedDictionary(rootCopy);
   if (!copiedRoot) {
     rootCopy->Release();
-    return false;
+    return {TError::Damaged, "the source's page tree root did not copy"};
   }
   TPDFStructure& pool = target.Pool();
   copiedRoot->SetValueByName("Parent",
@@ -428,7 +439,7 @@ bool MergeDocuments(TPDFDocument& target, TPDFDocument& source) {
   CarryOptionalContent(target, source, copier, true);
   copier.Finish();
   AppendToRoot(target, root, {rootCopy}, count);
-  return true;
+  return {};
 }
 
 bool CopyPages(TPDFDocument& target, TPDFDocument& source, const std::vector<int32_t>& pages,

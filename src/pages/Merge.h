@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "objects/Status.h"
 #include "objects/Structure.h"
 
 namespace kestrel {
@@ -41,9 +42,11 @@ bool CanCopyBetween(TPDFDocument& target, TPDFDocument& source);
 // ("Resources", "MediaBox", "CropBox", "Rotate") are written onto its copy.
 // When the source has a form, its fields are appended to the target's
 // "Fields" (and "CO"), its "DR" fonts entered into the target's, and a
-// target without a form gets one. False, and the target unchanged, when
-// either document has no page tree or cannot be copied from.
-bool MergeDocuments(TPDFDocument& target, TPDFDocument& source);
+// target without a form gets one. On failure the target is unchanged:
+// InvalidArgument for the same document twice, BadState when either is
+// encrypted with a key that is not known, NotFound when either has no page
+// tree.
+TStatus MergeDocuments(TPDFDocument& target, TPDFDocument& source);
 
 // Appends to `target` one page for each entry of `pages` (page numbers of
 // `source`), in that order: a copy of that source page, or a blank 612 by

@@ -15,7 +15,6 @@ struct LocalDateTime {
   int Hour = 0;
   int Minute = 0;
   int Second = 0;
-  int Millisecond = 0;
   int32_t OffsetMinutes = 0;
 };
 

@@ -10,7 +10,7 @@ namespace {
 constexpr double kSerialDateOfUnixEpoch = 25569.0;
 
 // The broken-down local time of a moment, with the offset in force then.
-LocalDateTime Local(time_t seconds, int millisecond) {
+LocalDateTime Local(time_t seconds) {
   struct tm local {};
   LocalDateTime out;
   if (!::localtime_r(&seconds, &local)) return out;
@@ -20,7 +20,6 @@ LocalDateTime Local(time_t seconds, int millisecond) {
   out.Hour = local.tm_hour;
   out.Minute = local.tm_min;
   out.Second = local.tm_sec;
-  out.Millisecond = millisecond;
   out.OffsetMinutes = static_cast<int32_t>(local.tm_gmtoff / 60);
   return out;
 }
@@ -30,11 +29,11 @@ LocalDateTime Local(time_t seconds, int millisecond) {
 LocalDateTime LocalNow() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  return Local(now.tv_sec, static_cast<int>(now.tv_nsec / 1000000));
+  return Local(now.tv_sec);
 }
 
 LocalDateTime LocalTimeAt(int64_t utcSeconds) {
-  return Local(static_cast<time_t>(utcSeconds), 0);
+  return Local(static_cast<time_t>(utcSeconds));
 }
 
 double LocalSerialDateNow() {

@@ -74,7 +74,6 @@ LocalDateTime Broken(const Moment& m) {
   out.Hour = parts.wHour;
   out.Minute = parts.wMinute;
   out.Second = parts.wSecond;
-  out.Millisecond = parts.wMilliseconds;
   out.OffsetMinutes = m.OffsetMinutes;
   return out;
 }

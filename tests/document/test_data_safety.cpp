@@ -172,6 +172,8 @@ TEST(SaveToFile, ReplacesTheTargetAndLeavesNothingElse) {
   EXPECT_EQ(api.GetInformation(2), "Replaced");
   // A folder that does not exist: nothing is made anywhere.
   EXPECT_EQ(api.SaveToFile((dir / "missing" / "doc.pdf").string()), 0);
+  EXPECT_EQ(WriteToFile(*api.CurrentDocument, (dir / "missing" / "doc.pdf").string()).error(),
+            TError::FileWrite);
   EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"doc.pdf"});
 }
 

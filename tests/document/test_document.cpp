@@ -8,6 +8,8 @@
 
 #include "Limits.h"
 #include "document/Document.h"
+#include "document/Load.h"
+#include "document/Save.h"
 #include "document/Security.h"
 #include "pages/PageTree.h"
 #include "platform/Files.h"
@@ -234,11 +236,31 @@ TEST(Information, StreamsAndReferencesAsValues) {
   EXPECT_EQ("three", doc.GetInfo("Pages"));
 }
 
+TEST(Security, FailuresSayWhy) {
+  TPDFDocument doc;
+  doc.InitNewDocument();
+  TPDFSecurity& security = TPDFSecurity::Of(doc);
+  const int32_t all = EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1);
+  EXPECT_EQ(security.Decrypt().error(), TError::BadState);
+  EXPECT_EQ(security.Encrypt("o", "u", 3, all).error(), TError::Unsupported);
+  EXPECT_EQ(security.Encrypt("o", "u", 1, 255).error(), TError::InvalidArgument);
+  EXPECT_EQ(security.EncryptWithFingerprint("not one").error(), TError::InvalidArgument);
+  ASSERT_TRUE(security.Encrypt("o", "u", 1, all));
+  EXPECT_EQ(security.Encrypt("o", "u", 1, all).error(), TError::BadState);
+  EXPECT_EQ(security.EncryptWithFingerprint("not one").error(), TError::BadState);
+  // Loaded again, the empty password does not open it.
+  TPDFDocument loaded;
+  ASSERT_TRUE(ReadFromText(loaded, WriteToString(doc)));
+  EXPECT_EQ(TPDFSecurity::Of(loaded).Decrypt().error(), TError::WrongPassword);
+  ASSERT_EQ(TPDFSecurity::Of(loaded).SetPassword("u"), 1);
+  EXPECT_TRUE(TPDFSecurity::Of(loaded).Decrypt());
+}
+
 TEST(Information, NothingChangesOnAnEncryptedDocument) {
   TPDFDocument doc;
   doc.InitNewDocument();
   doc.SetInfo("Title", "before");
-  ASSERT_EQ(0, TPDFSecurity::Of(doc).Encrypt("o", "u", 1, EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)));
+  ASSERT_TRUE(TPDFSecurity::Of(doc).Encrypt("o", "u", 1, EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)));
   doc.SetInfo("Title", "after");
   doc.SetInfo("Author", "someone");
   doc.SetCatalogEntry("Lang", "en", 0);
@@ -310,10 +332,8 @@ TEST(Version, SetAndRaise) {
     EXPECT_EQ(c.result, doc.Version) << c.start << " " << c.raise;
   }
   TPDFDocument doc;
-  EXPECT_FALSE(doc.VersionSet);
   doc.SetVersion("1.3");
   EXPECT_EQ("1.3", doc.Version);
-  EXPECT_TRUE(doc.VersionSet);
 }
 
 TEST(Loading, ObjectsFromText) {

@@ -193,6 +193,28 @@ TEST(NameTree, CatalogTreesAreMadeOnlyWhenAsked) {
   for (const char* key : {"m", "B", "a", "\xE9", "z"})
     EXPECT_TRUE(tree.Add(key, doc.Pool().NewNull())) << key;
   EXPECT_EQ(Text(root->GetValue("Names")), "[ (B) null (a) null (m) null (z) null (\xE9) null ]");
+  TPDFObject* again = doc.Pool().NewNull();
+  EXPECT_FALSE(tree.Add("m", again));  // a key the tree holds is kept
+  again->Release();
+  EXPECT_EQ(tree.Count(), 5);
+  EXPECT_EQ(tree.KeyAt(1), "B");
+  EXPECT_EQ(tree.KeyAt(6), "");
+}
+
+TEST(NameTree, LeavesInOrderOrNotFindEveryKey) {
+  // Sorted leaves are searched by halving; one written out of order by
+  // another program must still give every key (values are not only
+  // references).
+  TPDFStructure pool;
+  for (const char* names : {"[ (a) 1 (b) 2 0 R (c) 3 (d) 4 (e) 5 ]", "[ (d) 4 (b) 2 0 R (e) 5 (a) 1 (c) 3 ]"}) {
+    TPDFDictionary* root = pool.NewDictionary();
+    root->SetValueByName("Names", pool.Parse(names));
+    TNameTree tree(root);
+    for (const char* key : {"a", "b", "c", "d", "e"})
+      EXPECT_NE(tree.Find(key), nullptr) << names << " " << key;
+    EXPECT_EQ(Text(tree.Find("b")), "2 0 R") << names;
+    EXPECT_EQ(tree.Find("bb"), nullptr) << names;
+  }
 }
 
 // Days from 1 January 1970 to a date of the proleptic Gregorian calendar.

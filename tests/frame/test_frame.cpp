@@ -4,10 +4,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "document/Document.h"
+#include "frame/DLLFunctions.h"
 #include "kestrel/kestrel.h"
 
 namespace {
@@ -61,6 +64,24 @@ TEST(Instances, AFreshInstanceHasOneDocumentWithOneLetterPage) {
   EXPECT_EQ(KestrelPageWidth(in.id), 612.0);
   EXPECT_EQ(KestrelPageHeight(in.id), 792.0);
   EXPECT_EQ(Result(in.id, KestrelLibraryVersion(in.id)), "7.12");
+}
+
+TEST(Instances, AnExceptionFailsTheCallAndIsNotedOnTheDocument) {
+  using kestrel::frame::TKestrelInstance;
+  Instance in;
+  TKestrelInstance* record = kestrel::frame::FindInstance(in.id);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(kestrel::frame::CallInt(
+                in.id, [](TKestrelInstance&) -> int32_t { throw std::runtime_error("boom"); }),
+            0);
+  EXPECT_EQ(Result(in.id, kestrel::frame::CallString(
+                              in.id, [](TKestrelInstance&) -> kestrel::Bytes { throw 42; })),
+            "");
+  const auto& noted = record->Api->CurrentDocument->Warnings.Items();
+  ASSERT_EQ(noted.size(), 2u);
+  EXPECT_EQ(noted[0].first, kestrel::TError::Internal);
+  EXPECT_EQ(noted[0].second, "boom");
+  EXPECT_EQ(noted[1].second, "unknown exception");
 }
 
 TEST(Buffers, DeliverEveryByteAndRespectTheirSize) {

@@ -584,39 +584,6 @@ TEST(Rectangle, OrdersItsViewButNotTheArray) {
   EXPECT_FALSE(TPDFRectangle(nullptr).IsValid());
 }
 
-TEST(NameTree, FlatTreesStaySortedAndFindReferences) {
-  TPDFStructure pool;
-  TPDFDictionary* root = pool.NewDictionary();
-  TPDFNameTree tree(&pool, root);
-  EXPECT_TRUE(tree.SingleNode());
-  ASSERT_NE(tree.NameArray(), nullptr);
-  tree.Add("m", pool.NewReference(2, 0));
-  tree.Add("b", pool.NewReference(1, 0));
-  tree.Add("z", pool.NewNumber(3));
-  tree.Add("m", pool.NewReference(9, 0));  // existing key: kept
-  EXPECT_EQ(root->Serialize(), "<<\n/Names [ (b) 1 0 R (m) 2 0 R (z) 3 ]\n>>\n");
-  EXPECT_EQ(tree.Count(), 3);
-  EXPECT_EQ(tree.KeyAt(1), "b");
-  EXPECT_EQ(tree.KeyAt(3), "z");
-  EXPECT_EQ(tree.KeyAt(4), "");
-  EXPECT_EQ(tree.Find("m")->Serialize(), "2 0 R");
-  EXPECT_EQ(tree.Find("z"), nullptr);  // not a reference
-  EXPECT_TRUE(tree.Exists("z"));
-  EXPECT_FALSE(tree.Exists("q"));
-}
-
-TEST(NameTree, TreesWithKidsReadAsEmpty) {
-  TPDFStructure pool;
-  TPDFDictionary* root = pool.NewDictionary();
-  root->SetValueByName("Kids", pool.NewEmptyArray());
-  TPDFNameTree tree(&pool, root);
-  EXPECT_FALSE(tree.SingleNode());
-  EXPECT_EQ(tree.Count(), 0);
-  EXPECT_EQ(tree.Find("a"), nullptr);
-  tree.Add("a", pool.NewReference(1, 0));
-  EXPECT_EQ(root->Count(), 1);
-}
-
 }  // namespace
 
 namespace {

@@ -223,17 +223,42 @@ TEST_F(MergeTest, NothingHappensWithoutPagesOrFromAnEncryptedFile) {
   const std::size_t objects = target.IndirectObjects().size();
   EXPECT_FALSE(CopyPages(target, source, {}, false));
   EXPECT_FALSE(CopyPages(target, target, {1}, false));
-  EXPECT_FALSE(MergeDocuments(target, target));
+  EXPECT_EQ(MergeDocuments(target, target).error(), TError::InvalidArgument);
   TPDFDocument encrypted;
   ASSERT_TRUE(ReadFromText(encrypted, SourceDocument("/Encrypt << /Filter /Standard >>")));
   EXPECT_FALSE(CopyPages(target, encrypted, {1}, false));
-  EXPECT_FALSE(MergeDocuments(target, encrypted));
-  EXPECT_FALSE(MergeDocuments(encrypted, target));
+  EXPECT_EQ(MergeDocuments(target, encrypted).error(), TError::BadState);
+  EXPECT_EQ(MergeDocuments(encrypted, target).error(), TError::BadState);
   TPDFDocument empty;
-  EXPECT_FALSE(MergeDocuments(target, empty));
+  EXPECT_EQ(MergeDocuments(target, empty).error(), TError::NotFound);
   EXPECT_FALSE(CopyPages(target, empty, {1}, false));
   EXPECT_EQ(target.IndirectObjects().size(), objects);
   EXPECT_EQ(TPDFPageTree::Of(target).PageCount(), 1);
+}
+
+TEST_F(MergeTest, ARootCountThatLiesIsNotCarriedOn) {
+  // One page under a root that claims the largest int32: merging or
+  // copying counts from the pages there are, and the count stays an int32.
+  PdfText pdf;
+  pdf.Header()
+      .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 2147483647 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] >>")
+      .XRefTable()
+      .Trailer("/Size 4 /Root 1 0 R")
+      .StartXRef();
+  for (bool merge : {true, false}) {
+    TPDFDocument lying;
+    ASSERT_TRUE(ReadFromText(lying, pdf.Text()));
+    if (merge)
+      ASSERT_TRUE(MergeDocuments(lying, source));
+    else
+      ASSERT_TRUE(CopyPages(lying, source, {2, 3}, false));
+    const char* count = merge ? "4" : "3";
+    EXPECT_EQ(Entry(lying.PagesRoot(), "Count"), count) << merge;
+    EXPECT_EQ(TPDFPageTree::Of(lying).PageCount(), merge ? 4 : 3) << merge;
+    ASSERT_NE(TPDFPageTree::Of(lying).FindPage(merge ? 4 : 3), nullptr) << merge;
+  }
 }
 
 TEST_F(MergeTest, MergedPagesHangBelowTheTargetRoot) {
