@@ -191,4 +191,11 @@ inline constexpr int kMaxGraphicsStateDepth = 256;
 // itself, directly or through others, is stopped on its first repeat).
 inline constexpr int kMaxFormDepth = 32;
 
+// How many bytes of form XObject content one run of the interpreter (a
+// page) may go through, counting a form again each time it is drawn. A
+// form drawing another a hundred times, which draws a third a hundred
+// times, and so on, would otherwise cost exponential time in the nesting;
+// real pages stay far below this. Forms past the budget are skipped.
+inline constexpr std::size_t kMaxFormContentPerRun = std::size_t{256} << 20;
+
 }  // namespace kestrel::limits

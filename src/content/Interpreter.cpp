@@ -153,7 +153,10 @@ class TContentInterpreter::TFallbackFont final : public TTextFont {
 
 TContentInterpreter::TContentInterpreter(TResolver& resolver, TContentDevice& device,
                                          TFontSource* fonts)
-    : resolver_(resolver), device_(device), fonts_(fonts) {}
+    : resolver_(resolver),
+      device_(device),
+      fonts_(fonts),
+      formBudget_(limits::kMaxFormContentPerRun) {}
 
 TContentInterpreter::~TContentInterpreter() = default;
 
@@ -220,6 +223,7 @@ void TContentInterpreter::Run(std::string_view content, const TPDFDictionary* re
   pendingClip_ = false;
   scope_ = TResourceScope{resources, holder};
   activeForms_.clear();
+  formBytesLeft_ = formBudget_;
   RunText(content);
 }
 
@@ -458,7 +462,8 @@ void TContentInterpreter::DrawXObject(std::string_view name) {
 }
 
 void TContentInterpreter::DrawForm(const TResourceRef& ref, const TPDFStream& form) {
-  if (activeForms_.size() >= static_cast<std::size_t>(limits::kMaxFormDepth) ||
+  if (formBytesLeft_ == 0 ||
+      activeForms_.size() >= static_cast<std::size_t>(limits::kMaxFormDepth) ||
       std::find(activeForms_.begin(), activeForms_.end(), &form) != activeForms_.end()) {
     ++stats_.FormsSkipped;
     return;
@@ -489,6 +494,15 @@ void TContentInterpreter::DrawForm(const TResourceRef& ref, const TPDFStream& fo
   }
   Bytes content;
   if (!resolver_.DecodedData(form, content)) ++stats_.UndecodableStreams;
+  if (content.size() > formBytesLeft_) {
+    // The budget is spent: no later form is decoded either.
+    formBytesLeft_ = 0;
+    ++stats_.FormsSkipped;
+    gs_ = outerState;
+    device_.EndForm(ref);
+    return;
+  }
+  formBytesLeft_ -= content.size();
 
   // The form runs with its own stacks: its "Q" cannot restore what the
   // page saved, and what it leaves saved is dropped behind it.

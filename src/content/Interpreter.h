@@ -174,7 +174,8 @@ struct TInterpretStats {
   std::size_t UnknownOperators = 0;
   std::size_t OperandErrors = 0;   // an operator without the operands it needs
   std::size_t UnbalancedRestores = 0;  // "Q" with nothing saved
-  std::size_t FormsSkipped = 0;    // a form repeating itself, or nested too deeply
+  // A form repeating itself, nested too deeply, or past the run's budget.
+  std::size_t FormsSkipped = 0;
   std::size_t UndecodableStreams = 0;
 };
 
@@ -196,6 +197,11 @@ class TContentInterpreter {
   // `holder` is the object number reported for that dictionary.
   void Run(std::string_view content, const TPDFDictionary* resources, int32_t holder = 0,
            const TMatrix& ctm = TMatrix());
+
+  // How many bytes of form content a run may go through in all, each form
+  // counted every time it is drawn (limits::kMaxFormContentPerRun unless
+  // set lower).
+  void SetFormContentBudget(std::size_t bytes) { formBudget_ = bytes; }
 
   const TInterpretStats& Stats() const { return stats_; }
   const TGraphicsState& State() const { return gs_; }
@@ -258,6 +264,8 @@ class TContentInterpreter {
   // Fallback fonts, one per font dictionary.
   std::map<const TPDFDictionary*, std::unique_ptr<TFallbackFont>> fallback_;
   TInterpretStats stats_;
+  std::size_t formBudget_;
+  std::size_t formBytesLeft_ = 0;
 };
 
 }  // namespace kestrel

@@ -49,9 +49,10 @@ void TResourceUsage::EndForm(const TResourceRef&) {
 }
 
 TResourceUsage PageResourceUsage(TResolver& resolver, const TPDFDictionary& page,
-                                 TFontSource* fonts) {
+                                 TFontSource* fonts, std::size_t formBudget) {
   TResourceUsage usage;
   TContentInterpreter interpreter(resolver, usage, fonts);
+  interpreter.SetFormContentBudget(formBudget);
   interpreter.RunPage(page);
   return usage;
 }

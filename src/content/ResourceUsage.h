@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Limits.h"
 #include "content/Interpreter.h"
 
 namespace kestrel {
@@ -64,8 +65,10 @@ class TResourceUsage final : public TContentDevice {
   std::vector<Bytes> forms_;
 };
 
-// Runs the interpreter over a page with a fresh TResourceUsage.
+// Runs the interpreter over a page with a fresh TResourceUsage (forms held
+// to `formBudget` bytes of content in all, as SetFormContentBudget).
 TResourceUsage PageResourceUsage(TResolver& resolver, const TPDFDictionary& page,
-                                 TFontSource* fonts = nullptr);
+                                 TFontSource* fonts = nullptr,
+                                 std::size_t formBudget = limits::kMaxFormContentPerRun);
 
 }  // namespace kestrel
