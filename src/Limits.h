@@ -191,6 +191,11 @@ inline constexpr int kMaxGraphicsStateDepth = 256;
 // itself, directly or through others, is stopped on its first repeat).
 inline constexpr int kMaxFormDepth = 32;
 
+// Most glyphs handed to a device in one call. A longer string (a content
+// stream may hold one of a gigabyte) is shown in parts of this many
+// glyphs, so that its glyph list never takes more memory than this.
+inline constexpr std::size_t kMaxGlyphsPerShow = 65536;
+
 // How many bytes of form XObject content one run of the interpreter (a
 // page) may go through, counting a form again each time it is drawn. A
 // form drawing another a hundred times, which draws a third a hundred

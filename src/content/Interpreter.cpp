@@ -194,9 +194,9 @@ bool TContentInterpreter::PageContent(TResolver& resolver, const TPDFDictionary&
     out.append(data, 0, std::min(data.size(), room));
   };
   if (const TPDFArray* list = contents->AsArray()) {
-    for (const TPDFObject* item : list->Items()) {
+    for (TPDFObject* item : list->Items()) {
       if (out.size() >= limits::kMaxDecodedStreamSize) break;
-      add(resolver.Follow(const_cast<TPDFObject*>(item)));
+      add(resolver.Follow(item));
     }
   } else {
     add(contents);
@@ -326,7 +326,7 @@ void TContentInterpreter::SetFont(std::string_view name, double size) {
     gs_.Font = FontFromDictionary(*dict, ref.ObjectNumber);
 }
 
-void TContentInterpreter::ShowText(const TContentValue& string, std::vector<TShownGlyph>* into) {
+void TContentInterpreter::ShowText(const TContentValue& string) {
   static const TFallbackFont kNoFont;
   const TTextFont* font = gs_.Font ? gs_.Font : &kNoFont;
   const bool vertical = font->Vertical();
@@ -358,16 +358,19 @@ void TContentInterpreter::ShowText(const TContentValue& string, std::vector<TSho
       tm_ = Translation(glyph.Advance, 0).Then(tm_);
     }
     shown.Glyphs.push_back(glyph);
+    if (shown.Glyphs.size() >= limits::kMaxGlyphsPerShow) {
+      device_.TextShown(shown, gs_);
+      shown.Glyphs.clear();
+    }
   }
   device_.TextShown(shown, gs_);
-  if (into) into->insert(into->end(), shown.Glyphs.begin(), shown.Glyphs.end());
 }
 
 void TContentInterpreter::ShowArray(const TContentValue& array) {
   const bool vertical = gs_.Font && gs_.Font->Vertical();
   for (const TContentValue& item : array.Items) {
     if (item.Kind == ContentKind::String) {
-      ShowText(item, nullptr);
+      ShowText(item);
     } else if (item.IsNumber()) {
       const double shift = -Finite(item.Number) / 1000 * gs_.FontSize;
       tm_ = vertical ? Translation(0, shift).Then(tm_)
@@ -473,8 +476,8 @@ void TContentInterpreter::DrawForm(const TResourceRef& ref, const TPDFStream& fo
     const TPDFObject* value = resolver_.Follow(dict.GetValue(key));
     const TPDFArray* array = value ? value->AsArray() : nullptr;
     if (!array || array->Count() != static_cast<int>(count)) return false;
-    for (const TPDFObject* item : array->Items()) {
-      const TPDFObject* number = resolver_.Follow(const_cast<TPDFObject*>(item));
+    for (TPDFObject* item : array->Items()) {
+      const TPDFObject* number = resolver_.Follow(item);
       if (!number || !number->AsNumeric()) return false;
       out.push_back(Finite(number->AsNumeric()->Value()));
     }
@@ -812,7 +815,7 @@ void TContentInterpreter::Execute(const TContentValue& token) {
         gs_.CharSpacing = Finite(Operand(3, 1)->Number);
       }
       if (found->second != Op::Tj) NextLine(0, -gs_.Leading);
-      ShowText(operands_.back(), nullptr);
+      ShowText(operands_.back());
       break;
     }
     case Op::TJ:

@@ -101,6 +101,9 @@ struct TShownGlyph {
   double Advance = 0;
 };
 
+// A string shown by Tj, ', " or an item of TJ; a string of more than
+// limits::kMaxGlyphsPerShow glyphs comes in several calls, each with the
+// glyphs of its part (their offsets still count in the whole string).
 struct TShownText {
   Bytes FontName;                  // resource name of the current font
   const TTextFont* Font = nullptr;  // nullptr: the built-in fallback was used
@@ -235,7 +238,7 @@ class TContentInterpreter {
   bool FindResource(std::string_view category, std::string_view name, TResourceRef& ref,
                     TPDFObject*& object);
   void SetFont(std::string_view name, double size);
-  void ShowText(const TContentValue& string, std::vector<TShownGlyph>* into);
+  void ShowText(const TContentValue& string);
   void ShowArray(const TContentValue& array);
   void DrawXObject(std::string_view name);
   void DrawForm(const TResourceRef& ref, const TPDFStream& form);

@@ -15,8 +15,8 @@ reports what the content used. The judges:
   left out. pdfimages also draws what lies outside the page's content
   stream: annotation appearances, Type 3 glyphs, tiling patterns and soft
   mask groups. The probe reports the page's content and its forms only, so
-  those extra draws are allowed where the file has such things (listed in
-  EXTRA_DRAWS with the reason), and nothing else may differ.
+  those extra draws are allowed, image by image, where EXTRA_DRAWS lists
+  them with the reason; nothing else may differ.
 
 Encrypted files are opened with the user password the manifest gives. Every
 page must be interpreted without a crash (the probe runs under the
@@ -31,9 +31,14 @@ import subprocess
 import sys
 from collections import Counter
 
-# Files where pdfimages draws images that are not in the page content or
-# its forms (checked by hand: the reason is what those images are).
-EXTRA_DRAWS = {}
+# Images pdfimages draws from outside the page's content and forms, by file:
+# the image objects and where they are drawn (checked by hand).
+EXTRA_DRAWS = {
+    "structure/optional-content-layers.pdf":
+        ({39}, "image 39 is drawn by form 41, the soft mask group of ExtGState 43"),
+    "forms/acroform-filled-by-acrobat.pdf":
+        ({85}, "image 85 is drawn by form 84, the appearance of widget annotation 10"),
+}
 
 REF = re.compile(r"^(\d+) (\d+) R$")
 
@@ -73,25 +78,41 @@ def run(cmd, timeout=300):
 
 def probe(tool, path, password):
     cmd = [tool, path] + ([password] if password is not None else [])
-    r = run(cmd)
+    # A sanitizer report ends the probe with a failure.
+    env = dict(os.environ)
+    env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
+    r = subprocess.run(cmd, capture_output=True, timeout=600, env=env)
     if r.returncode not in (0, 3):
         return None, r.stderr.decode("utf-8", "replace")[-2000:]
     lines = [json.loads(l) for l in r.stdout.decode("utf-8").splitlines() if l.strip()]
     return lines, ""
 
 
-def qpdf_json(path, password):
-    cmd = ["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf"]
-    if password is not None:
-        cmd.append(b"--password=" + password)
-    cmd.append(path)
-    r = run(cmd)
-    if r.returncode not in (0, 3):
-        return None
-    try:
-        return json.loads(r.stdout)
-    except ValueError:
-        return None
+# qpdf writes numbers as the file spells them ("-1.", "+.5"), which JSON
+# does not allow; its output has one value per line, so they are found by
+# line.
+NUMBER_LINE = re.compile(rb'^(\s*(?:"[^"]*": )?)([+-]?)(\d*)\.(\d*)(,?)$', re.M)
+
+
+def json_number(m):
+    sign = b"-" if m.group(2) == b"-" else b""
+    return m.group(1) + sign + (m.group(3) or b"0") + b"." + (m.group(4) or b"0") + m.group(5)
+
+
+def qpdf_json(path, passwords):
+    for password in passwords:
+        cmd = ["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf"]
+        if password is not None:
+            cmd.append(b"--password=" + password)
+        cmd.append(path)
+        r = run(cmd)
+        if r.returncode not in (0, 3):
+            continue
+        try:
+            return json.loads(NUMBER_LINE.sub(json_number, r.stdout))
+        except ValueError:
+            return None
+    return None
 
 
 def pdfimages(path, password):
@@ -223,7 +244,9 @@ def main():
         files += 1
         pages = lines[1:]
         pages_done += len(pages)
-        data = qpdf_json(path, password)
+        # qpdf takes the password after SASLprep where the manifest gives it.
+        prepared = re.search(r"after SASLprep = ([^)\s]+)", row.get("password", ""))
+        data = qpdf_json(path, [password] + ([prepared.group(1).encode()] if prepared else []))
         if data is None:
             notes.append(f"{rel}: qpdf cannot read it; uses not judged")
             continue
@@ -245,10 +268,11 @@ def main():
                 continue
             message = (f"{where}: images {dict(ours)} + {page['inline']} inline, "
                        f"pdfimages {dict(theirs['xobjects'])} + {theirs['inline']} inline")
-            reason = EXTRA_DRAWS.get(rel)
-            extra_only = all(ours[k] <= theirs["xobjects"][k] for k in ours) and \
-                page["inline"] <= theirs["inline"]
-            if reason and extra_only:
+            allowed, reason = EXTRA_DRAWS.get(rel, (set(), ""))
+            extra = theirs["xobjects"] - ours
+            extra_only = not (ours - theirs["xobjects"]) and set(extra) <= allowed and \
+                page["inline"] == theirs["inline"]
+            if allowed and extra_only:
                 notes.append(f"{message} ({reason})")
             else:
                 problems.append(message)

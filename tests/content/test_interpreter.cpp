@@ -187,6 +187,20 @@ TEST(ContentInterpreter, PlacesGlyphsByWidthsSpacingAndTextMatrices) {
     }
     EXPECT_EQ(got, c.origins) << c.content;
   }
+
+  // A string longer than the per-call limit comes in parts; the pen moves
+  // over all of it.
+  struct Calls : TContentDevice {
+    std::vector<std::size_t> sizes;
+    void TextShown(const TShownText& text, const TGraphicsState&) override {
+      sizes.push_back(text.Glyphs.size());
+    }
+  } calls;
+  TContentInterpreter interp(f.resolver, calls);
+  interp.Run("BT /F1 1 Tf (" + std::string(limits::kMaxGlyphsPerShow + 3, 'A') + ") Tj ET",
+             resources);
+  EXPECT_EQ(calls.sizes, (std::vector<std::size_t>{limits::kMaxGlyphsPerShow, 3}));
+  EXPECT_NEAR(interp.TextMatrix().E, 0.6 * (limits::kMaxGlyphsPerShow + 3), 1e-6);
 }
 
 TEST(ContentInterpreter, EntersFormsWithTheirMatrixAndResourcesAndStopsALoop) {
