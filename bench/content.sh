@@ -8,7 +8,10 @@
 # (fonts loaded, glyphs decoded, the bbox device rasterizes), so the ratio
 # is an upper bound of what the interpreter alone gains; it keeps the
 # interpreter's speed in view. Best CPU time (user + system) of several
-# rounds each; a ratio above 1 means kestrel is faster.
+# rounds each (one for Ghostscript, which takes minutes on the 1321-page
+# manual); a ratio above 1 means kestrel is faster. A run of December 2026:
+# mercatormap (95 pages) 0.08 s, mutool 0.30 s, gs 9.1 s; pgfmanual (1321
+# pages) 0.61 s, mutool 3.97 s, gs 137 s.
 # usage: content.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$1 rounds=${2:-3}
@@ -34,7 +37,7 @@ for f in "$top"/../shared/corpus/large/*.pdf; do
   n=$("$driver" "$f" | awk '{ print $1 }')
   k=$(best "$driver" "$f")
   m=$(best mutool trace "$f")
-  g=$(best gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox "$f")
+  g=$(rounds=1 best gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox "$f")
   printf '%-40s %6s %9.3f %9.3f %9.3f %8s %8s\n' "$(basename "$f")" "$n" "$k" "$m" "$g" \
     "$(ratio "$k" "$m")" "$(ratio "$k" "$g")"
 done
