@@ -165,4 +165,42 @@ inline constexpr long kMaxCollectionFaces = 256;
 // kilobytes: a header, 256 widths, kerning pairs and names.
 inline constexpr std::size_t kMaxPfmFileSize = std::size_t{1} << 20;
 
+// ---- page content
+
+// Most operands kept waiting for their operator. No operator takes more
+// than a few dozen (a pattern colour in a space of many inks); when a
+// broken stream piles up more, the waiting ones are dropped.
+inline constexpr std::size_t kMaxContentOperands = 4096;
+
+// Deepest nesting of arrays and dictionaries inside one content operand
+// (marked-content properties, a TJ array). Brackets deeper than this are
+// skipped and their items land in the enclosing array.
+inline constexpr int kMaxContentOperandDepth = 64;
+
+// The largest inline image whose data is kept (bytes between "ID" and
+// "EI"). Inline images are meant to be small; one beyond this is still
+// stepped over, its data dropped.
+inline constexpr std::size_t kMaxInlineImageData = std::size_t{16} << 20;
+
+// Deepest nesting of saved graphics states ("q"). Real content rarely
+// goes past a few dozen; further "q" are counted so that their "Q" match,
+// but save nothing.
+inline constexpr int kMaxGraphicsStateDepth = 256;
+
+// Deepest chain of form XObjects drawn inside one another (a form drawing
+// itself, directly or through others, is stopped on its first repeat).
+inline constexpr int kMaxFormDepth = 32;
+
+// Most glyphs handed to a device in one call. A longer string (a content
+// stream may hold one of a gigabyte) is shown in parts of this many
+// glyphs, so that its glyph list never takes more memory than this.
+inline constexpr std::size_t kMaxGlyphsPerShow = 65536;
+
+// How many bytes of form XObject content one run of the interpreter (a
+// page) may go through, counting a form again each time it is drawn. A
+// form drawing another a hundred times, which draws a third a hundred
+// times, and so on, would otherwise cost exponential time in the nesting;
+// real pages stay far below this. Forms past the budget are skipped.
+inline constexpr std::size_t kMaxFormContentPerRun = std::size_t{256} << 20;
+
 }  // namespace kestrel::limits

@@ -203,23 +203,8 @@ class Reader {
     return marksCount_;
   }
 
-  // End of the number token starting at `from`: the first byte ("-", "." or
-  // a digit), then digits and at most one ".".
-  std::size_t NumberTokenEnd(std::size_t from) const {
-    bool point = At(from) == '.';
-    std::size_t i = from + 1;
-    while (i < n_) {
-      const unsigned char c = At(i);
-      if (IsDigit(c)) {
-        ++i;
-      } else if (c == '.' && !point) {
-        point = true;
-        ++i;
-      } else {
-        break;
-      }
-    }
-    return i;
+  std::size_t NumberEnd(std::size_t from) const {
+    return NumberTokenEnd(std::string_view(s_, n_), from);
   }
 
   // Rounds a number for a reference; the common small integers skip the
@@ -234,7 +219,7 @@ class Reader {
 
   TPDFObject* ReadNumberOrReference() {
     const std::size_t start = pos_;
-    const std::size_t end = NumberTokenEnd(start);
+    const std::size_t end = NumberEnd(start);
     const std::string_view token(s_ + start, end - start);
     const double value = NumberTokenValue(token);
     pos_ = end;
@@ -242,7 +227,7 @@ class Reader {
       // "12 0 R": a second integer and "R" make the two a reference.
       SkipBlanks();
       if (pos_ < n_ && IsDigit(At(pos_))) {
-        const std::size_t genEnd = NumberTokenEnd(pos_);
+        const std::size_t genEnd = NumberEnd(pos_);
         const double generation = NumberTokenValue(std::string_view(s_ + pos_, genEnd - pos_));
         pos_ = genEnd;
         SkipBlanks();
@@ -263,102 +248,14 @@ class Reader {
     // containers retry at the same place, so remember the failure instead
     // of scanning the rest of the text again for each of them.
     if (pos_ == unclosedString_) return nullptr;
-    int64_t open = 0;
-    std::size_t i = pos_;
-    for (; i < n_; ++i) {
-      const unsigned char c = At(i);
-      if (c == '\\') {
-        // The byte behind is skipped when it is a parenthesis or backslash,
-        // except when the backslash is the last byte but one of the text.
-        if (i + 2 < n_) {
-          const unsigned char next = At(i + 1);
-          if (next == '(' || next == ')' || next == '\\') ++i;
-        }
-      } else if (c == '(') {
-        ++open;
-      } else if (c == ')') {
-        if (--open == 0) break;
-      }
-    }
-    if (i >= n_) {
+    const std::size_t i = LiteralStringEnd(std::string_view(s_, n_), pos_);
+    if (i == std::string_view::npos) {
       unclosedString_ = pos_;
       return nullptr;
     }
     const std::string_view raw(s_ + pos_ + 1, i - pos_ - 1);
     pos_ = i + 1;
-    return pool_.NewString(DecodeLiteral(raw), TPDFString::Literal);
-  }
-
-  static Bytes DecodeLiteral(std::string_view raw) {
-    Bytes out;
-    out.reserve(raw.size());
-    const std::size_t n = raw.size();
-    std::size_t i = 0;
-    while (i < n) {
-      const char c = raw[i];
-      if (c == '\r') {
-        out += '\n';
-        ++i;
-        if (i < n && raw[i] == '\n') ++i;
-        continue;
-      }
-      if (c != '\\') {
-        out += c;
-        ++i;
-        continue;
-      }
-      if (i + 1 >= n) {  // a backslash at the very end stays
-        out += c;
-        ++i;
-        continue;
-      }
-      const char e = raw[i + 1];
-      if (IsDigit(static_cast<unsigned char>(e))) {
-        // Octal escape of one to three digits; 8 and 9 count with the same
-        // weights as the octal digits.
-        unsigned value = 0;
-        std::size_t j = i + 1;
-        while (j < n && j < i + 4 && IsDigit(static_cast<unsigned char>(raw[j]))) {
-          value = value * 8 + static_cast<unsigned>(raw[j] - '0');
-          ++j;
-        }
-        out += static_cast<char>(value & 0xFF);
-        i = j;
-        continue;
-      }
-      i += 2;
-      switch (e) {
-        case '\n':
-          break;
-        case '\r':
-          if (i < n && raw[i] == '\n') ++i;
-          break;
-        case '(':
-        case ')':
-        case '\\':
-          out += e;
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        default:
-          out += '\\';
-          out += e;
-      }
-    }
-    return out;
+    return pool_.NewString(DecodeLiteralString(raw), TPDFString::Literal);
   }
 
   TPDFString* ReadHexString() {
@@ -367,20 +264,7 @@ class Reader {
     const std::size_t end =
         close ? static_cast<std::size_t>(static_cast<const char*>(close) - s_) : n_;
     pos_ = close ? end + 1 : n_;
-    Bytes out;
-    out.reserve((end - from) / 2 + 1);
-    int high = -1;
-    for (std::size_t i = from; i < end; ++i) {
-      const int v = HexValue(At(i));
-      if (v < 0) continue;
-      if (high < 0) {
-        high = v;
-      } else {
-        out += static_cast<char>(high * 16 + v);
-        high = -1;
-      }
-    }
-    if (high >= 0) out += static_cast<char>(high * 16);
+    const Bytes out = DecodeHexString(std::string_view(s_ + from, end - from));
     return pool_.NewString(out, TPDFString::Hex);
   }
 
@@ -390,21 +274,7 @@ class Reader {
     const std::string_view raw(s_ + pos_ + 1, i - pos_ - 1);
     pos_ = i;
     if (raw.find('#') == std::string_view::npos) return pool_.NewName(raw);
-    Bytes value;
-    value.reserve(raw.size());
-    for (std::size_t j = 0; j < raw.size();) {
-      if (raw[j] == '#' && j + 2 < raw.size()) {
-        const int hi = HexValue(static_cast<unsigned char>(raw[j + 1]));
-        const int lo = HexValue(static_cast<unsigned char>(raw[j + 2]));
-        if (hi >= 0 && lo >= 0) {
-          value += static_cast<char>(hi * 16 + lo);
-          j += 3;
-          continue;
-        }
-      }
-      value += raw[j++];
-    }
-    return pool_.NewName(value);
+    return pool_.NewName(DecodeNameText(raw));
   }
 
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
@@ -486,6 +356,155 @@ double NumberTokenValue(std::string_view token) {
     if (count > 0) value += static_cast<double>(fraction) / kPowers[count];
   }
   return negative ? -value : value;
+}
+
+std::size_t NumberTokenEnd(std::string_view text, std::size_t from) {
+  const std::size_t n = text.size();
+  if (from >= n) return n;
+  bool point = text[from] == '.';
+  std::size_t i = from + 1;
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (IsDigit(c)) {
+      ++i;
+    } else if (c == '.' && !point) {
+      point = true;
+      ++i;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+std::size_t LiteralStringEnd(std::string_view text, std::size_t open) {
+  const std::size_t n = text.size();
+  int64_t depth = 0;
+  for (std::size_t i = open; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      // The byte behind is skipped when it is a parenthesis or backslash,
+      // except when the backslash is the last byte but one of the text.
+      if (i + 2 < n) {
+        const char next = text[i + 1];
+        if (next == '(' || next == ')' || next == '\\') ++i;
+      }
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+Bytes DecodeLiteralString(std::string_view raw) {
+  Bytes out;
+  out.reserve(raw.size());
+  const std::size_t n = raw.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = raw[i];
+    if (c == '\r') {
+      out += '\n';
+      ++i;
+      if (i < n && raw[i] == '\n') ++i;
+      continue;
+    }
+    if (c != '\\') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n) {  // a backslash at the very end stays
+      out += c;
+      ++i;
+      continue;
+    }
+    const char e = raw[i + 1];
+    if (IsDigit(static_cast<unsigned char>(e))) {
+      // Octal escape of one to three digits; 8 and 9 count with the same
+      // weights as the octal digits.
+      unsigned value = 0;
+      std::size_t j = i + 1;
+      while (j < n && j < i + 4 && IsDigit(static_cast<unsigned char>(raw[j]))) {
+        value = value * 8 + static_cast<unsigned>(raw[j] - '0');
+        ++j;
+      }
+      out += static_cast<char>(value & 0xFF);
+      i = j;
+      continue;
+    }
+    i += 2;
+    switch (e) {
+      case '\n':
+        break;
+      case '\r':
+        if (i < n && raw[i] == '\n') ++i;
+        break;
+      case '(':
+      case ')':
+      case '\\':
+        out += e;
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      default:
+        out += '\\';
+        out += e;
+    }
+  }
+  return out;
+}
+
+
+Bytes DecodeHexString(std::string_view digits) {
+  Bytes out;
+  out.reserve(digits.size() / 2 + 1);
+  int high = -1;
+  for (const char ch : digits) {
+    const int v = HexValue(static_cast<unsigned char>(ch));
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      out += static_cast<char>(high * 16 + v);
+      high = -1;
+    }
+  }
+  if (high >= 0) out += static_cast<char>(high * 16);
+  return out;
+}
+
+Bytes DecodeNameText(std::string_view raw) {
+  Bytes value;
+  value.reserve(raw.size());
+  for (std::size_t j = 0; j < raw.size();) {
+    if (raw[j] == '#' && j + 2 < raw.size()) {
+      const int hi = HexValue(static_cast<unsigned char>(raw[j + 1]));
+      const int lo = HexValue(static_cast<unsigned char>(raw[j + 2]));
+      if (hi >= 0 && lo >= 0) {
+        value += static_cast<char>(hi * 16 + lo);
+        j += 3;
+        continue;
+      }
+    }
+    value += raw[j++];
+  }
+  return value;
 }
 
 TPDFObject* TPDFStructure::Parse(std::string_view text) {

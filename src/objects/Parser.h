@@ -29,6 +29,28 @@ bool IsPdfDelimiter(unsigned char c);
 // formed (a byte other than digits, "." and "-", a "-" after the first
 // place, or two points) is 0.
 double NumberTokenValue(std::string_view token);
+// End of the number token starting at `from` in `text` (a "-", "." or digit
+// there): the first byte, then digits and at most one ".".
+std::size_t NumberTokenEnd(std::string_view text, std::size_t from);
+
+// Strings and names as the reader takes them apart; the content lexer uses
+// the same rules.
+// Where the literal string whose "(" is at `open` in `text` ends: the
+// position of its closing ")" (balanced parentheses; a backslash hides the
+// parenthesis or backslash behind it, except as the last byte but one of
+// the text), or npos when it is not closed.
+std::size_t LiteralStringEnd(std::string_view text, std::size_t open);
+// The bytes of a literal string's text between its parentheses: escapes
+// (octal, \n \r \t \b \f, \( \) \\, a backslash before a line end) undone,
+// CR and CR LF read as LF; a backslash before any other byte stays.
+Bytes DecodeLiteralString(std::string_view raw);
+// The bytes of a hexadecimal string's text between "<" and ">": bytes that
+// are no hexadecimal digit are skipped, an odd last digit counts as
+// followed by 0.
+Bytes DecodeHexString(std::string_view digits);
+// A name's bytes from its text behind "/": "#" and two hexadecimal digits
+// stand for one byte; a "#" without them stays.
+Bytes DecodeNameText(std::string_view raw);
 
 // What stands in front of an indirect object's body: "12 0 obj ...".
 struct ObjectHeader {
