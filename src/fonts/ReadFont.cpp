@@ -99,8 +99,8 @@ std::string ComponentText(std::string_view name) {
   return text;
 }
 
-// UTF-16BE text as UTF-8: pairs of surrogates joined, a lone surrogate as
-// U+FFFD; a single byte is taken as a character of its own.
+// UTF-16BE text as UTF-8: pairs of surrogates joined, a lone surrogate and
+// the noncharacters FFFE and FFFF as U+FFFD; a single byte is taken as a character of its own.
 std::string Utf16ToUtf8(std::u16string_view units) {
   std::string text;
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -109,7 +109,7 @@ std::string Utf16ToUtf8(std::u16string_view units) {
         units[i + 1] <= 0xDFFF) {
       AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+    } else if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == 0xFFFE || unit == 0xFFFF) {
       AppendUtf8(text, 0xFFFD);
     } else {
       AppendUtf8(text, unit);
@@ -229,6 +229,8 @@ void SetEncodingNames(TSimpleEncoding encoding, std::array<std::string, 256>& na
   if (encoding == TSimpleEncoding::WinAnsi) {
     names[160] = "space";
     names[173] = "hyphen";
+    // Its unused codes above 40 (octal) show the bullet.
+    for (const int code : {127, 129, 141, 143, 144, 157}) names[static_cast<std::size_t>(code)] = "bullet";
   }
   if (encoding == TSimpleEncoding::MacRoman) names[202] = "space";
 }
@@ -402,6 +404,8 @@ void TReadFont::ReadComposite(const TPDFDictionary& dict, TResolver& resolver) {
   if (encoding && encoding->AsName()) {
     const Bytes cmap = encoding->AsName()->Value();
     vertical_ = cmap.size() >= 2 && cmap.compare(cmap.size() - 2, 2, "-V") == 0;
+    unicodeCodes_ = cmap.rfind("Uni", 0) == 0 && (cmap.find("-UCS2-") != Bytes::npos ||
+                                                   cmap.find("-UTF16-") != Bytes::npos);
   } else if (TPDFStream* stream = encoding ? encoding->AsStream() : nullptr) {
     Bytes data;
     resolver.DecodedData(*stream, data);
@@ -528,6 +532,7 @@ std::string TReadFont::Unicode(uint32_t code) const {
     return Utf16ToUtf8(units);
   }
   if (kind_ != TKind::Composite && code < 256) return encodingText_[code];
+  if (unicodeCodes_ && code <= 0xFFFF) return Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(code)));
   return {};
 }
 

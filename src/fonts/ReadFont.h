@@ -9,7 +9,9 @@
 // Where the text comes from: the ToUnicode map first; then, for simple
 // fonts, the glyph name the encoding gives the code (base encoding, the
 // font program's built-in encoding or the standard font's own, then
-// Differences), through the glyph names the library knows (those of the
+// Differences; Standard encoding where none of these says more: the
+// built-in encodings of compact (CFF) programs are not read), through the
+// glyph names the library knows (those of the
 // Latin, Symbol and ZapfDingbats encodings and of the code pages) and the
 // "uniXXXX" and "uXXXX[XX]" forms, with suffixes after "." dropped and
 // "_" joining ligature parts. Composite fonts without a ToUnicode map say
@@ -17,7 +19,9 @@
 //
 // Composite fonts: "Identity-H" and "Identity-V", and CMaps embedded as
 // streams (code space ranges of 1 to 4 bytes, "cidchar" and "cidrange").
-// Other predefined CMap names are read as two-byte identity maps, and an
+// Other predefined CMap names are read as two-byte identity maps (for the
+// Unicode ones, "Uni...-UCS2-..." and "Uni...-UTF16-...", whose two-byte
+// codes are UTF-16 units, the code is the text), and an
 // embedded CMap's "usecmap" is not followed: the codes such maps leave out
 // select CID 0. Vertical fonts are flagged; their vertical metrics (W2,
 // DW2) are not read.
@@ -112,6 +116,7 @@ class TReadFont final : public TTextFont {
   std::string registry_, ordering_;
   int32_t supplement_ = 0;
   bool verticalMetrics_ = false;
+  bool unicodeCodes_ = false;  // codes are UTF-16 units
 
   // ToUnicode: single codes, and ranges counting up (their first text in
   // rangeText_).
