@@ -297,6 +297,15 @@ std::unique_ptr<TReadFont> TReadFont::Read(const TPDFDictionary& dict, TResolver
     font->ReadSimple(dict, resolver);
   }
   font->ReadToUnicode(dict, resolver);
+  // A simple font whose names and map give no text at all shows its
+  // codes: each code stands for the Windows-1252 character of its byte.
+  if (font->kind_ != TKind::Composite && font->unicodeChars_.empty() &&
+      font->unicodeRanges_.empty() &&
+      std::all_of(font->encodingText_.begin(), font->encodingText_.end(),
+                  [](const std::string& text) { return text.empty(); }))
+    for (int code = 32; code < 256; ++code)
+      if (const char32_t c = CodeToUnicode(TSimpleEncoding::WinAnsi, static_cast<uint8_t>(code)))
+        AppendUtf8(font->encodingText_[static_cast<std::size_t>(code)], c);
   return font;
 }
 
@@ -350,7 +359,8 @@ void TReadFont::ReadSimple(const TPDFDictionary& dict, TResolver& resolver) {
     SetEncodingNames(base, names);
   } else if (standard == kSymbol || standard == kZapfDingbats) {
     SetEncodingNames(StandardFontEncoding(standard), names);
-  } else if (!ProgramEncoding(descriptor, resolver, names)) {
+  } else if (kind_ != TKind::Type3 && !ProgramEncoding(descriptor, resolver, names)) {
+    // (A Type 3 font has no built-in encoding: its Differences are all.)
     SetEncodingNames(TSimpleEncoding::Standard, names);
   }
   if (encodingDict)

@@ -14,8 +14,9 @@
 // glyph names the library knows (those of the
 // Latin, Symbol and ZapfDingbats encodings and of the code pages) and the
 // "uniXXXX" and "uXXXX[XX]" forms, with suffixes after "." dropped and
-// "_" joining ligature parts. Composite fonts without a ToUnicode map say
-// nothing.
+// "_" joining ligature parts. A simple font none of whose codes gets text
+// that way shows its codes (the Windows-1252 character of each byte, from
+// 32 up). Composite fonts without a ToUnicode map say nothing.
 //
 // Composite fonts: "Identity-H" and "Identity-V", and CMaps embedded as
 // streams (code space ranges of 1 to 4 bytes, "cidchar" and "cidrange").

@@ -117,6 +117,14 @@ std::vector<FontCase> Cases() {
        {0, 1, 2},
        {0.5, 0.8, 0.1},
        "a\xf0\x9f\x98\x80\xce\x93"},
+      {"Type 3 whose glyph names give no text: the codes show themselves",
+       "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 97 "
+       "/LastChar 98 /Widths [1000 500] /Encoding << /Differences [97 /square /triangle] >> >>",
+       {},
+       "ab\x80",
+       {97, 98, 128},
+       {1.0, 0.5, 0},
+       "ab\xe2\x82\xac"},
       {"Symbol: its own encoding and widths",
        "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
        {},
@@ -212,11 +220,11 @@ TEST(ReadFont, MetricsMatrixAndKindsOfFonts) {
   const auto type3 = read(cases[2], d3);
   EXPECT_EQ(TReadFont::TKind::Type3, type3->Kind());
   EXPECT_EQ((std::array<double, 6>{0.01, 0, 0, 0.01, 0, 0}), type3->FontMatrix());
-  const auto identity = read(cases[5], d4);
+  const auto identity = read(cases[6], d4);
   EXPECT_FALSE(identity->Vertical());
   EXPECT_EQ("Adobe", identity->Registry());
   EXPECT_EQ("Identity", identity->Ordering());
-  const auto embedded = read(cases[6], d5);
+  const auto embedded = read(cases[7], d5);
   EXPECT_TRUE(embedded->Vertical());  // /WMode 1 in the CMap
   EXPECT_EQ(633u, embedded->CID(0x8140));
   EXPECT_EQ(0x42u - 0x20 + 1, embedded->CID(0x42));
@@ -411,8 +419,6 @@ std::map<char32_t, int> Characters(const std::string& text) {
 
 // The files whose text needs what the read-side fonts do not have, and why.
 const std::map<std::string, std::string> kMissingText = {
-    {"type3-simple.pdf", "glyph names no glyph list knows (pdftotext shows the codes)"},
-    {"type3-nested-in-type3.pdf", "glyph names no glyph list knows (pdftotext shows the codes)"},
     {"japanese-vertical.pdf", "a CID font without ToUnicode (text from the embedded font's cmap)"},
     {"japanese-jlshort.pdf", "CID fonts without ToUnicode (Adobe-Japan1 tables); two codes of a "
                              "compact font program's own encoding"},
