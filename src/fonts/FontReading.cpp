@@ -45,8 +45,7 @@ class TokenReader {
     if (c == '(') return LiteralString();
     // A number, a name or anything else: up to the next delimiter.
     const std::size_t start = at_++;
-    while (at_ < text_.size() && !IsSpace(text_[at_]) && !std::strchr("[]<>()", text_[at_]))
-      ++at_;
+    while (at_ < text_.size() && !IsSpace(text_[at_]) && !std::strchr("[]<>()", text_[at_])) ++at_;
     return {Token::Other, {}, text_.substr(start, at_ - start)};
   }
 
@@ -79,11 +78,21 @@ class TokenReader {
       if (c == '\\' && at_ < text_.size()) {
         c = text_[at_++];
         switch (c) {
-          case 'n': token.bytes += '\n'; break;
-          case 'r': token.bytes += '\r'; break;
-          case 't': token.bytes += '\t'; break;
-          case 'b': token.bytes += '\b'; break;
-          case 'f': token.bytes += '\f'; break;
+          case 'n':
+            token.bytes += '\n';
+            break;
+          case 'r':
+            token.bytes += '\r';
+            break;
+          case 't':
+            token.bytes += '\t';
+            break;
+          case 'b':
+            token.bytes += '\b';
+            break;
+          case 'f':
+            token.bytes += '\f';
+            break;
           default:
             if (c >= '0' && c <= '7') {
               int value = c - '0';

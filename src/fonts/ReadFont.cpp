@@ -35,8 +35,8 @@ const std::unordered_map<std::string_view, char32_t>& KnownGlyphNames() {
         const char32_t c = CodeToUnicode(encoding, static_cast<uint8_t>(code));
         if (!name.empty() && c != 0) map.emplace(name, c);
       }
-    for (const int32_t page : {437, 850, 852, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257,
-                               1258, 10000}) {
+    for (const int32_t page :
+         {437, 850, 852, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 10000}) {
       const std::string_view text = CodePageDifferences(page);
       int32_t code = -1;
       std::size_t at = 0;
@@ -74,7 +74,9 @@ bool HexNumber(std::string_view digits, uint32_t& value) {
   return true;
 }
 
-bool IsCharacter(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+bool IsCharacter(uint32_t c) {
+  return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
 
 // One component of a glyph name (no "." suffix, no "_").
 std::string ComponentText(std::string_view name) {
@@ -134,18 +136,18 @@ std::u16string Utf16Units(const Bytes& bytes) {
 // overlap, the one starting nearest below the code); nullptr for none.
 const TReadFont::TCodeRange* FindRange(const std::vector<TReadFont::TCodeRange>& ranges,
                                        uint32_t code) {
-  auto after = std::upper_bound(ranges.begin(), ranges.end(), code,
-                                [](uint32_t c, const TReadFont::TCodeRange& r) { return c < r.Low; });
+  auto after =
+      std::upper_bound(ranges.begin(), ranges.end(), code,
+                       [](uint32_t c, const TReadFont::TCodeRange& r) { return c < r.Low; });
   if (after == ranges.begin()) return nullptr;
   --after;
   return code <= after->High ? &*after : nullptr;
 }
 
 void SortRanges(std::vector<TReadFont::TCodeRange>& ranges) {
-  std::stable_sort(ranges.begin(), ranges.end(),
-                   [](const TReadFont::TCodeRange& a, const TReadFont::TCodeRange& b) {
-                     return a.Low < b.Low;
-                   });
+  std::stable_sort(
+      ranges.begin(), ranges.end(),
+      [](const TReadFont::TCodeRange& a, const TReadFont::TCodeRange& b) { return a.Low < b.Low; });
 }
 
 // ---------------------------------------------------------------- maps
@@ -214,11 +216,16 @@ class TCidMapReader : public TCMapVisitor {
 // ---------------------------------------------------------------- encodings
 
 bool EncodingByName(std::string_view name, TSimpleEncoding& encoding) {
-  if (name == "StandardEncoding") encoding = TSimpleEncoding::Standard;
-  else if (name == "WinAnsiEncoding") encoding = TSimpleEncoding::WinAnsi;
-  else if (name == "MacRomanEncoding") encoding = TSimpleEncoding::MacRoman;
-  else if (name == "PDFDocEncoding") encoding = TSimpleEncoding::PDFDoc;
-  else return false;
+  if (name == "StandardEncoding")
+    encoding = TSimpleEncoding::Standard;
+  else if (name == "WinAnsiEncoding")
+    encoding = TSimpleEncoding::WinAnsi;
+  else if (name == "MacRomanEncoding")
+    encoding = TSimpleEncoding::MacRoman;
+  else if (name == "PDFDocEncoding")
+    encoding = TSimpleEncoding::PDFDoc;
+  else
+    return false;
   return true;
 }
 
@@ -230,7 +237,8 @@ void SetEncodingNames(TSimpleEncoding encoding, std::array<std::string, 256>& na
     names[160] = "space";
     names[173] = "hyphen";
     // Its unused codes above 40 (octal) show the bullet.
-    for (const int code : {127, 129, 141, 143, 144, 157}) names[static_cast<std::size_t>(code)] = "bullet";
+    for (const int code : {127, 129, 141, 143, 144, 157})
+      names[static_cast<std::size_t>(code)] = "bullet";
   }
   if (encoding == TSimpleEncoding::MacRoman) names[202] = "space";
 }
@@ -247,8 +255,9 @@ bool ProgramEncoding(const TPDFDictionary* descriptor, TResolver& resolver,
   resolver.DecodedData(*stream, data);
   double length1 = 0;
   std::size_t clear = data.size();
-  if (FontNumber(stream->Dictionary()->GetValue("Length1"),
-                 [&](TPDFObject* v) { return resolver.Follow(v); }, length1) &&
+  if (FontNumber(
+          stream->Dictionary()->GetValue("Length1"),
+          [&](TPDFObject* v) { return resolver.Follow(v); }, length1) &&
       length1 > 0 && length1 < static_cast<double>(data.size()))
     clear = static_cast<std::size_t>(length1);
   const TType1Header header = ReadType1Header(std::string_view(data).substr(0, clear));
@@ -339,7 +348,8 @@ void TReadFont::ReadSimple(const TPDFDictionary& dict, TResolver& resolver) {
       }
   }
   const TPDFDictionary* descriptor = nullptr;
-  if (TPDFObject* value = follow(dict.GetValue("FontDescriptor"))) descriptor = value->AsDictionary();
+  if (TPDFObject* value = follow(dict.GetValue("FontDescriptor")))
+    descriptor = value->AsDictionary();
   ReadDescriptorMetrics(descriptor, follow);
   if (descriptor) FontNumber(descriptor->GetValue("MissingWidth"), follow, missingWidth_);
 
@@ -371,7 +381,8 @@ void TReadFont::ReadSimple(const TPDFDictionary& dict, TResolver& resolver) {
           TPDFObject* item = follow(differences->Item(i));
           double number = 0;
           if (item && item->AsName()) {
-            if (code >= 0 && code < 256) names[static_cast<std::size_t>(code)] = item->AsName()->Value();
+            if (code >= 0 && code < 256)
+              names[static_cast<std::size_t>(code)] = item->AsName()->Value();
             if (code >= 0) ++code;
           } else if (FontNumber(item, follow, number)) {
             code = number >= 0 && number < 256 ? static_cast<int64_t>(number) : -1;
@@ -414,8 +425,8 @@ void TReadFont::ReadComposite(const TPDFDictionary& dict, TResolver& resolver) {
   if (encoding && encoding->AsName()) {
     const Bytes cmap = encoding->AsName()->Value();
     vertical_ = cmap.size() >= 2 && cmap.compare(cmap.size() - 2, 2, "-V") == 0;
-    unicodeCodes_ = cmap.rfind("Uni", 0) == 0 && (cmap.find("-UCS2-") != Bytes::npos ||
-                                                   cmap.find("-UTF16-") != Bytes::npos);
+    unicodeCodes_ = cmap.rfind("Uni", 0) == 0 &&
+                    (cmap.find("-UCS2-") != Bytes::npos || cmap.find("-UTF16-") != Bytes::npos);
   } else if (TPDFStream* stream = encoding ? encoding->AsStream() : nullptr) {
     Bytes data;
     resolver.DecodedData(*stream, data);
@@ -436,7 +447,8 @@ void TReadFont::ReadComposite(const TPDFDictionary& dict, TResolver& resolver) {
   // The descendant font: widths, metrics, system info.
   TPDFObject* list = follow(dict.GetValue("DescendantFonts"));
   const TPDFArray* descendants = list ? list->AsArray() : nullptr;
-  TPDFObject* first = descendants && descendants->Count() > 0 ? follow(descendants->Item(0)) : nullptr;
+  TPDFObject* first =
+      descendants && descendants->Count() > 0 ? follow(descendants->Item(0)) : nullptr;
   const TPDFDictionary* descendant = first ? first->AsDictionary() : nullptr;
   if (!descendant) return;
   FontNumber(descendant->GetValue("DW"), follow, defaultWidth_);
@@ -489,7 +501,8 @@ bool TReadFont::NextCode(std::string_view bytes, std::size_t& pos, uint32_t& cod
       }
       if (!inside) continue;
       code = 0;
-      for (std::size_t i = 0; i < n; ++i) code = (code << 8) | static_cast<unsigned char>(bytes[pos + i]);
+      for (std::size_t i = 0; i < n; ++i)
+        code = (code << 8) | static_cast<unsigned char>(bytes[pos + i]);
       length = n;
       pos += n;
       return true;
@@ -503,13 +516,16 @@ bool TReadFont::NextCode(std::string_view bytes, std::size_t& pos, uint32_t& cod
   const auto lead = static_cast<unsigned char>(bytes[pos]);
   for (const TCodeSpace& range : codeSpace_) {
     const bool fits = lead >= range.Low[0] && lead <= range.High[0];
-    if (fits && !firstFits) n = range.Length;
-    else if (fits == firstFits) n = std::min<std::size_t>(n, range.Length);
+    if (fits && !firstFits)
+      n = range.Length;
+    else if (fits == firstFits)
+      n = std::min<std::size_t>(n, range.Length);
     firstFits = firstFits || fits;
   }
   n = std::max<std::size_t>(1, std::min(n, left));
   code = 0;
-  for (std::size_t i = 0; i < n; ++i) code = (code << 8) | static_cast<unsigned char>(bytes[pos + i]);
+  for (std::size_t i = 0; i < n; ++i)
+    code = (code << 8) | static_cast<unsigned char>(bytes[pos + i]);
   length = n;
   pos += n;
   return true;
@@ -542,7 +558,8 @@ std::string TReadFont::Unicode(uint32_t code) const {
     return Utf16ToUtf8(units);
   }
   if (kind_ != TKind::Composite && code < 256) return encodingText_[code];
-  if (unicodeCodes_ && code <= 0xFFFF) return Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(code)));
+  if (unicodeCodes_ && code <= 0xFFFF)
+    return Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(code)));
   return {};
 }
 
@@ -550,8 +567,8 @@ std::string TReadFont::Unicode(uint32_t code) const {
 
 const TTextFont* TReadFontSource::FontFor(const TPDFDictionary& fontDictionary,
                                           int32_t objectNumber) {
-  const std::pair<int32_t, const TPDFDictionary*> key{
-      objectNumber, objectNumber > 0 ? nullptr : &fontDictionary};
+  const std::pair<int32_t, const TPDFDictionary*> key{objectNumber,
+                                                      objectNumber > 0 ? nullptr : &fontDictionary};
   auto found = fonts_.find(key);
   if (found == fonts_.end())
     found = fonts_.emplace(key, TReadFont::Read(fontDictionary, resolver_)).first;

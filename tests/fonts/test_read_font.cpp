@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +47,7 @@ class TDocumentResolver : public TResolver {
 
 struct FontCase {
   const char* what;
-  std::string font;  // object 5
+  std::string font;                                  // object 5
   std::vector<std::pair<int, std::string>> objects;  // more objects; "stream:" + dict + "|" + data
   std::string shown;
   std::vector<uint32_t> codes;
@@ -102,8 +102,9 @@ std::vector<FontCase> Cases() {
        "<< /Type /Font /Subtype /TrueType /BaseFont /Foo /FirstChar 32 /LastChar 34 "
        "/Widths [250 300 400] /FontDescriptor 6 0 R /Encoding << /BaseEncoding "
        "/MacRomanEncoding /Differences [33 /uni00410042 /f_i.alt] >> >>",
-       {{6, "<< /Type /FontDescriptor /FontName /Foo /MissingWidth 111 /Ascent 800 "
-            "/Descent -200 >>"}},
+       {{6,
+         "<< /Type /FontDescriptor /FontName /Foo /MissingWidth 111 /Ascent 800 "
+         "/Descent -200 >>"}},
        " !\"\x8a",
        {32, 33, 34, 0x8a},
        {0.25, 0.3, 0.4, 0.111},
@@ -144,13 +145,15 @@ std::vector<FontCase> Cases() {
        "<< /Type /Font /Subtype /Type0 /BaseFont /ABC+Font /Encoding /Identity-H "
        "/DescendantFonts [8 0 R] /ToUnicode 7 0 R >>",
        {{7, std::string("stream:|") + kToUnicode},
-        {8, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABC+Font /DW 300 "
-            "/W [1 [500 600] 10 11 700 32 [1]] /CIDSystemInfo << /Registry (Adobe) /Ordering "
-            "(Identity) /Supplement 0 >> >>"}},
+        {8,
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABC+Font /DW 300 "
+         "/W [1 [500 600] 10 11 700 32 [1]] /CIDSystemInfo << /Registry (Adobe) /Ordering "
+         "(Identity) /Supplement 0 >> >>"}},
        std::string("\0\1\0\2\0\x0a\0\x0b\0\x63\0\x21", 12),
        {1, 2, 10, 11, 0x63, 0x21},
        {0.5, 0.6, 0.7, 0.7, 0.3, 0.3},
-       "AB\xf0\x9f\x98\x80" "fi\xce\xb2"},
+       "AB\xf0\x9f\x98\x80"
+       "fi\xce\xb2"},
       {"Type 0 with an embedded CMap: one- and two-byte codes, unmatched bytes",
        "<< /Type /Font /Subtype /Type0 /BaseFont /J /Encoding 7 0 R /DescendantFonts [8 0 R] >>",
        {{7, std::string("stream:/Type /CMap|") + kEmbeddedCMap},
@@ -161,8 +164,9 @@ std::vector<FontCase> Cases() {
        ""},
       {"Type 0 with four-byte codes",
        "<< /Type /Font /Subtype /Type0 /BaseFont /Q /Encoding 7 0 R /DescendantFonts [8 0 R] >>",
-       {{7, "stream:|1 begincodespacerange <00000000> <0000FFFF> endcodespacerange "
-            "1 begincidrange <00000000> <000000FF> 5 endcidrange"},
+       {{7,
+         "stream:|1 begincodespacerange <00000000> <0000FFFF> endcodespacerange "
+         "1 begincidrange <00000000> <000000FF> 5 endcidrange"},
         {8, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Q /DW 0 /W [7 [250]] >>"}},
        std::string("\0\0\0\2\0\0\1\0\0\0", 10),
        {2, 0x100, 0},
@@ -188,7 +192,8 @@ TEST(ReadFont, CodesWidthsAndTextOfFontDictionaries) {
     std::string text;
     std::size_t pos = 0, length = 0;
     uint32_t code = 0;
-    for (std::size_t guard = 0; guard < 100 && font->NextCode(c.shown, pos, code, length); ++guard) {
+    for (std::size_t guard = 0; guard < 100 && font->NextCode(c.shown, pos, code, length);
+         ++guard) {
       codes.push_back(code);
       widths.push_back(font->Width(code));
       text += font->Unicode(code);
@@ -232,7 +237,8 @@ TEST(ReadFont, MetricsMatrixAndKindsOfFonts) {
 
   // A descendant font on its own is no font page content shows.
   TPDFDocument d6;
-  ASSERT_TRUE(ReadFromText(d6, BuildFile({"", "<< /Type /Font /Subtype /CIDFontType2 >>", {}, "", {}, {}, ""})));
+  ASSERT_TRUE(ReadFromText(
+      d6, BuildFile({"", "<< /Type /Font /Subtype /CIDFontType2 >>", {}, "", {}, {}, ""})));
   TDocumentResolver resolver(d6);
   TReadFontSource source(resolver);
   EXPECT_EQ(nullptr, source.FontFor(*d6.ResolveIndirect(5, 0)->AsDictionary(), 5));
@@ -255,8 +261,8 @@ class ShownText {
     std::size_t at = 0;
     const TTextFont* font = nullptr;
     auto skipSpace = [&] {
-      while (at < content.size() && (std::isspace(static_cast<unsigned char>(content[at])) ||
-                                     content[at] == '%')) {
+      while (at < content.size() &&
+             (std::isspace(static_cast<unsigned char>(content[at])) || content[at] == '%')) {
         if (content[at] == '%')
           while (at < content.size() && content[at] != '\n' && content[at] != '\r') ++at;
         else
@@ -277,16 +283,24 @@ class ShownText {
             d = content[at++];
             if (d >= '0' && d <= '7') {
               int v = d - '0';
-              for (int k = 0; k < 2 && at < content.size() && content[at] >= '0' && content[at] <= '7'; ++k)
+              for (int k = 0;
+                   k < 2 && at < content.size() && content[at] >= '0' && content[at] <= '7'; ++k)
                 v = v * 8 + (content[at++] - '0');
               s += static_cast<char>(v);
-            } else if (d == 'n') s += '\n';
-            else if (d == 'r') s += '\r';
-            else if (d == 't') s += '\t';
-            else if (d == 'b') s += '\b';
-            else if (d == 'f') s += '\f';
-            else if (d == '\r') { if (at < content.size() && content[at] == '\n') ++at; }
-            else if (d != '\n') s += d;
+            } else if (d == 'n')
+              s += '\n';
+            else if (d == 'r')
+              s += '\r';
+            else if (d == 't')
+              s += '\t';
+            else if (d == 'b')
+              s += '\b';
+            else if (d == 'f')
+              s += '\f';
+            else if (d == '\r') {
+              if (at < content.size() && content[at] == '\n') ++at;
+            } else if (d != '\n')
+              s += d;
             continue;
           }
           if (d == '(') ++depthParen;
@@ -302,10 +316,16 @@ class ShownText {
         ++at;
         while (at < content.size() && content[at] != '>') {
           const char d = content[at++];
-          int v = std::isxdigit(static_cast<unsigned char>(d)) ? std::stoi(std::string(1, d), nullptr, 16) : -1;
+          int v = std::isxdigit(static_cast<unsigned char>(d))
+                      ? std::stoi(std::string(1, d), nullptr, 16)
+                      : -1;
           if (v < 0) continue;
-          if (high < 0) high = v;
-          else { s += static_cast<char>(high * 16 + v); high = -1; }
+          if (high < 0)
+            high = v;
+          else {
+            s += static_cast<char>(high * 16 + v);
+            high = -1;
+          }
         }
         if (high >= 0) s += static_cast<char>(high * 16);
         ++at;
@@ -324,8 +344,12 @@ class ShownText {
                !std::strchr("/[]<>()%{}", content[at]))
           ++at;
         const Bytes word = content.substr(start, at - start);
-        if (word.empty()) { ++at; continue; }
-        if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '.' || word[0] == '+')
+        if (word.empty()) {
+          ++at;
+          continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '.' ||
+            word[0] == '+')
           continue;
         if (word == "Tf") {
           font = FontNamed(resources, name);
@@ -357,7 +381,8 @@ class ShownText {
     TPDFObject* raw = fonts->GetValue(name);
     const int32_t number = raw && raw->AsIndRef() ? raw->AsIndRef()->Number : 0;
     TPDFObject* value = resolver_.Follow(raw);
-    return value && value->AsDictionary() ? fonts_.FontFor(*value->AsDictionary(), number) : nullptr;
+    return value && value->AsDictionary() ? fonts_.FontFor(*value->AsDictionary(), number)
+                                          : nullptr;
   }
   void Form(const TPDFDictionary* resources, const Bytes& name, int depth) {
     const TPDFDictionary* xobjects = Sub(resources, "XObject");
@@ -372,7 +397,10 @@ class ShownText {
     Content(data, own ? own : resources, depth + 1);
   }
   void Decode(const TTextFont* font, const Bytes& s) {
-    if (!font) { ++undecoded_; return; }
+    if (!font) {
+      ++undecoded_;
+      return;
+    }
     std::size_t pos = 0, length = 0;
     uint32_t code = 0;
     while (font->NextCode(s, pos, code, length)) text_ += font->Unicode(code);
@@ -420,8 +448,9 @@ std::map<char32_t, int> Characters(const std::string& text) {
 // The files whose text needs what the read-side fonts do not have, and why.
 const std::map<std::string, std::string> kMissingText = {
     {"japanese-vertical.pdf", "a CID font without ToUnicode (text from the embedded font's cmap)"},
-    {"japanese-jlshort.pdf", "CID fonts without ToUnicode (Adobe-Japan1 tables); two codes of a "
-                             "compact font program's own encoding"},
+    {"japanese-jlshort.pdf",
+     "CID fonts without ToUnicode (Adobe-Japan1 tables); two codes of a "
+     "compact font program's own encoding"},
     {"cid-nonembedded-identity-h.pdf", "a CID font without ToUnicode (Adobe-Japan1 tables)"},
     {"cjk-nonembedded-90ms-rksj-h.pdf", "a predefined CJK CMap and Adobe-Japan1 tables"},
 };
@@ -456,7 +485,8 @@ TEST(ReadFont, CorpusPagesDecodeAsPdftotextReadsThem) {
         if (contents && contents->AsStream()) streams.push_back(contents->AsStream());
         if (contents && contents->AsArray())
           for (int i = 0; i < contents->AsArray()->Count(); ++i)
-            if (TPDFObject* item = resolver.Follow(contents->AsArray()->Item(i)); item && item->AsStream())
+            if (TPDFObject* item = resolver.Follow(contents->AsArray()->Item(i));
+                item && item->AsStream())
               streams.push_back(item->AsStream());
         Bytes all;
         for (TPDFStream* stream : streams) {
@@ -466,8 +496,9 @@ TEST(ReadFont, CorpusPagesDecodeAsPdftotextReadsThem) {
         }
         shown.Content(all, resources, 0);
       });
-      const std::string theirs = kestrel::testing::CheckedOutput(
-          "pdftotext -q -raw -f 1 -l " + std::to_string(kPages) + " '" + entry.path().string() + "' -");
+      const std::string theirs =
+          kestrel::testing::CheckedOutput("pdftotext -q -raw -f 1 -l " + std::to_string(kPages) +
+                                          " '" + entry.path().string() + "' -");
       const auto ours = Characters(shown.Text());
       const auto judged = Characters(theirs);
       int both = 0, ourCount = 0, theirCount = 0;
@@ -484,8 +515,8 @@ TEST(ReadFont, CorpusPagesDecodeAsPdftotextReadsThem) {
         const auto mine = ours.find(c);
         const int have = mine == ours.end() ? 0 : mine->second;
         if (have != n && differences.size() < 200)
-          differences += " U+" + CodePoint(c) + ":" + std::to_string(have) + "/" +
-                         std::to_string(n);
+          differences +=
+              " U+" + CodePoint(c) + ":" + std::to_string(have) + "/" + std::to_string(n);
       }
       const int larger = std::max(ourCount, theirCount);
       const double agreement = larger == 0 ? 1.0 : static_cast<double>(both) / larger;
