@@ -175,8 +175,8 @@ uint32_t FaceRevision(std::string_view head);
 //
 // Two versions of one face (the same family and style from two files):
 // the one with the highest "head" fontRevision, then the one whose file
-// name sorts first. On Linux the faces fontconfig lists and the files
-// registered here are ordered so. On Windows GDI picks among the faces of
+// name sorts first. On Linux the faces fontconfig lists, and the files
+// registered here (which come before installed ones), are ordered so. On Windows GDI picks among the faces of
 // one family and style itself and does not say from which file; a machine
 // normally holds one file per font name there (installing another version
 // replaces it), but a user's own fonts may repeat a system font, and then

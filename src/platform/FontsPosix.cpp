@@ -495,10 +495,10 @@ std::unique_ptr<TSystemFont> OpenSystemFont(const std::string& family, TFontStyl
                    [style](const TCandidate& a, const TCandidate& b) {
                      return StyleDistance(a, style) < StyleDistance(b, style);
                    });
-  // Faces equally close to the style are versions of one face (two
-  // packages, or a registered copy of an installed file): the highest
-  // revision first, then by file name, whatever order fontconfig lists
-  // them in.
+  // Faces equally close to the style are versions of one face (from two
+  // packages, or two registered files; a registered file comes before an
+  // installed one): the highest revision first, then by file name,
+  // whatever order fontconfig or the registrations list them in.
   std::size_t tied = 1;
   while (tied < candidates.size() &&
          StyleDistance(candidates[tied], style) == StyleDistance(candidates[0], style))
