@@ -141,6 +141,20 @@ inline constexpr int64_t kMaxFontWidthAssignments = int64_t{1} << 20;
 
 // ---- fonts
 
+// The most code space ranges one CMap may declare; real ones have a few
+// (four at most in the predefined CJK maps).
+inline constexpr std::size_t kMaxCMapCodeSpaceRanges = 256;
+
+// The most "cidchar" and "cidrange" entries, and the most "bfchar" pairs
+// and "bfrange" ranges (all kept as ranges, never expanded), one CMap or
+// ToUnicode map gives. The largest predefined CJK maps have some 20,000.
+inline constexpr std::size_t kMaxCMapMappings = std::size_t{1} << 17;
+
+// The longest text one ToUnicode destination stands for, in UTF-16 units:
+// ligatures and decomposed characters take a few, nothing real takes more.
+inline constexpr std::size_t kMaxToUnicodeUnits = 64;
+
+
 // The largest font file read whole: a font to embed, a Type 1 program, a
 // TrueType or OpenType file read from disk. The largest real fonts, CJK
 // collections, come near 40 MB; the 32-bit DLL, whose address space the

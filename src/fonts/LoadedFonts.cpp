@@ -7,6 +7,7 @@
 #include "Limits.h"
 #include "document/TextConvert.h"
 #include "fonts/FontList.h"
+#include "fonts/FontReading.h"
 #include "fonts/StandardFonts.h"
 #include "objects/Parser.h"
 #include "pages/PageTree.h"
@@ -14,137 +15,6 @@
 namespace kestrel {
 
 namespace {
-
-// ---------------------------------------------------------------- ToUnicode maps
-
-// One element of a character map section: a string, the start or end of an
-// array, or anything else.
-struct Token {
-  enum Kind { String, ArrayStart, ArrayEnd, Other, End } kind = End;
-  Bytes bytes;
-};
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-// Reads the elements of a section one at a time. Every call consumes at
-// least one byte or reports the end.
-class TokenReader {
- public:
-  explicit TokenReader(std::string_view text) : text_(text) {}
-
-  Token Next() {
-    while (at_ < text_.size() && IsSpace(text_[at_])) ++at_;
-    if (at_ >= text_.size()) return {};
-    const char c = text_[at_];
-    if (c == '[') {
-      ++at_;
-      return {Token::ArrayStart, {}};
-    }
-    if (c == ']') {
-      ++at_;
-      return {Token::ArrayEnd, {}};
-    }
-    if (c == '<') return HexString();
-    if (c == '(') return LiteralString();
-    // A number, a name or anything else: up to the next delimiter.
-    ++at_;
-    while (at_ < text_.size() && !IsSpace(text_[at_]) && !std::strchr("[]<>()", text_[at_]))
-      ++at_;
-    return {Token::Other, {}};
-  }
-
- private:
-  Token HexString() {
-    ++at_;
-    Token token{Token::String, {}};
-    int high = -1;
-    while (at_ < text_.size() && text_[at_] != '>') {
-      const int v = HexValue(static_cast<unsigned char>(text_[at_++]));
-      if (v < 0) continue;
-      if (high < 0) {
-        high = v;
-      } else {
-        token.bytes += static_cast<char>(high * 16 + v);
-        high = -1;
-      }
-    }
-    if (high >= 0) token.bytes += static_cast<char>(high * 16);
-    if (at_ < text_.size()) ++at_;
-    return token;
-  }
-
-  Token LiteralString() {
-    ++at_;
-    Token token{Token::String, {}};
-    int depth = 1;
-    while (at_ < text_.size()) {
-      char c = text_[at_++];
-      if (c == '\\' && at_ < text_.size()) {
-        c = text_[at_++];
-        switch (c) {
-          case 'n': token.bytes += '\n'; break;
-          case 'r': token.bytes += '\r'; break;
-          case 't': token.bytes += '\t'; break;
-          case 'b': token.bytes += '\b'; break;
-          case 'f': token.bytes += '\f'; break;
-          default:
-            if (c >= '0' && c <= '7') {
-              int value = c - '0';
-              for (int k = 0; k < 2 && at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '7';
-                   ++k)
-                value = value * 8 + (text_[at_++] - '0');
-              token.bytes += static_cast<char>(value & 0xFF);
-            } else if (c != '\n' && c != '\r') {
-              token.bytes += c;
-            }
-        }
-        continue;
-      }
-      if (c == '(') ++depth;
-      if (c == ')' && --depth == 0) break;
-      token.bytes += c;
-    }
-    return token;
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
-
-// The sections of `cmap` between each `begin` keyword and the `end`
-// keyword after it.
-std::vector<std::string_view> Sections(std::string_view cmap, std::string_view begin,
-                                       std::string_view end) {
-  std::vector<std::string_view> sections;
-  std::size_t at = 0;
-  while ((at = cmap.find(begin, at)) != std::string_view::npos) {
-    at += begin.size();
-    const std::size_t stop = cmap.find(end, at);
-    if (stop == std::string_view::npos) {
-      sections.push_back(cmap.substr(at));
-      break;
-    }
-    sections.push_back(cmap.substr(at, stop - at));
-    at = stop + end.size();
-  }
-  return sections;
-}
-
-// A code of up to four bytes as a number, and back.
-bool CodeValue(const Bytes& code, uint32_t& value) {
-  if (code.empty() || code.size() > 4) return false;
-  value = 0;
-  for (const char c : code) value = (value << 8) | static_cast<unsigned char>(c);
-  return true;
-}
-
-Bytes CodeBytes(uint32_t value, std::size_t length) {
-  Bytes code(length, '\0');
-  for (std::size_t i = length; i-- > 0; value >>= 8) code[i] = static_cast<char>(value & 0xFF);
-  return code;
-}
 
 // The Unicode characters host text can hold, sorted.
 const std::vector<char16_t>& HostCharacters() {
@@ -157,130 +27,58 @@ const std::vector<char16_t>& HostCharacters() {
   return characters;
 }
 
-void ReadRange(TokenReader& reader, const Bytes& low, const Bytes& high,
-               std::vector<std::pair<Bytes, Bytes>>& pairs) {
-  uint32_t first = 0, last = 0;
-  const bool usable = low.size() == high.size() && CodeValue(low, first) &&
-                      CodeValue(high, last) && first <= last;
-  Token destination = reader.Next();
-  if (destination.kind == Token::ArrayStart) {
-    uint32_t offset = 0;
-    for (Token item = reader.Next(); item.kind != Token::ArrayEnd && item.kind != Token::End;
-         item = reader.Next(), ++offset) {
-      if (usable && item.kind == Token::String && offset <= last - first)
-        pairs.emplace_back(CodeBytes(first + offset, low.size()), std::move(item.bytes));
+// The pairs ReadToUnicodePairs keeps.
+class TPairCollector : public TCMapVisitor {
+ public:
+  explicit TPairCollector(std::vector<std::pair<Bytes, Bytes>>& pairs) : pairs_(pairs) {}
+  void Char(const Bytes& code, const Bytes& text) override { pairs_.emplace_back(code, text); }
+  void Range(const Bytes& low, const Bytes& high, const Bytes& text) override {
+    uint32_t first = 0, last = 0;
+    if (text.size() != 2 || !CMapCodeValue(low, first) || !CMapCodeValue(high, last)) return;
+    const uint32_t start =
+        (static_cast<unsigned char>(text[0]) << 8) | static_cast<unsigned char>(text[1]);
+    const uint64_t end = static_cast<uint64_t>(start) + (last - first);
+    for (const char16_t unit : HostCharacters()) {
+      if (unit < start || unit > end) continue;
+      const Bytes destination{static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+      pairs_.emplace_back(CMapCodeBytes(first + (unit - start), low.size()), destination);
     }
-    return;
   }
-  if (!usable || destination.kind != Token::String || destination.bytes.size() != 2) return;
-  const uint32_t start = (static_cast<unsigned char>(destination.bytes[0]) << 8) |
-                         static_cast<unsigned char>(destination.bytes[1]);
-  const uint64_t end = static_cast<uint64_t>(start) + (last - first);
-  for (const char16_t unit : HostCharacters()) {
-    if (unit < start || unit > end) continue;
-    const Bytes text{static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
-    pairs.emplace_back(CodeBytes(first + (unit - start), low.size()), text);
-  }
-}
+
+ private:
+  std::vector<std::pair<Bytes, Bytes>>& pairs_;
+};
 
 // ---------------------------------------------------------------- dictionaries
 
-Bytes NameOf(const TPDFDictionary* dict, std::string_view key) {
-  TPDFObject* value = ResolvedObject(dict->GetValue(key));
-  if (!value) return {};
-  if (const TPDFName* name = value->AsName()) return name->Value();
-  if (const TPDFString* text = value->AsString()) return text->Value();
-  return {};
+TFollow DocumentFollow() {
+  return [](TPDFObject* value) { return ResolvedObject(value); };
 }
 
-bool NumberOf(TPDFObject* value, double& number) {
-  value = ResolvedObject(value);
-  const TPDFNumeric* numeric = value ? value->AsNumeric() : nullptr;
-  if (!numeric || !std::isfinite(numeric->Value())) return false;
-  number = numeric->Value();
-  return true;
+Bytes NameOf(const TPDFDictionary* dict, std::string_view key) {
+  return FontName(*dict, key, DocumentFollow());
 }
 
 bool IntegerOf(TPDFObject* value, int32_t& number) {
   double v = 0;
-  if (!NumberOf(value, v)) return false;
+  if (!FontNumber(value, DocumentFollow(), v)) return false;
   number = RoundToInt32(v);
   return true;
 }
 
-// The codes and widths a composite font's "W" array gives: groups of first
-// code, last code and width, or of a first code and an array of widths.
-// Codes outside 0..kMaxFontCode are left out; the walk ends at an element
-// that starts no group, or when limits::kMaxFontWidthAssignments widths
-// were set.
-void ReadCompositeWidths(TPDFArray* w, TFontMetrics& metrics) {
-  std::vector<int32_t> widths;
-  int32_t lowest = -1, highest = -1;
-  int64_t budget = limits::kMaxFontWidthAssignments;
-  auto set = [&](int64_t code, int32_t width) {
-    if (code < 0 || code > limits::kMaxFontCode) return;
-    const auto index = static_cast<std::size_t>(code);
-    if (widths.size() <= index) widths.resize(index + 1, 0);
-    widths[index] = width;
-    if (lowest < 0 || code < lowest) lowest = static_cast<int32_t>(code);
-    if (code > highest) highest = static_cast<int32_t>(code);
-  };
-  const int count = w->Count();
-  int i = 0;
-  while (i < count && budget > 0) {
-    int32_t first = 0;
-    if (!IntegerOf(w->Item(i), first) || i + 1 >= count) break;
-    TPDFObject* second = ResolvedObject(w->Item(i + 1));
-    if (second && second->AsArray()) {
-      const TPDFArray* list = second->AsArray();
-      for (int k = 0; k < list->Count() && budget > 0; ++k, --budget) {
-        int32_t width = 0;
-        if (!IntegerOf(list->Item(k), width)) width = 0;
-        set(static_cast<int64_t>(first) + k, width);
-      }
-      i += 2;
-      continue;
-    }
-    int32_t last = 0, width = 0;
-    if (!IntegerOf(second, last) || i + 2 >= count || !IntegerOf(w->Item(i + 2), width)) break;
-    const int64_t from = std::max<int64_t>(first, 0);
-    const int64_t to = std::min<int64_t>(last, limits::kMaxFontCode);
-    for (int64_t code = from; code <= to && budget > 0; ++code, --budget) set(code, width);
-    i += 3;
-  }
-  metrics.FirstChar = lowest;
-  metrics.LastChar = highest;
-  metrics.Widths.clear();
-  if (lowest >= 0)
-    metrics.Widths.assign(widths.begin() + lowest, widths.begin() + highest + 1);
+// Widths as the metrics keep them: whole units.
+std::vector<int32_t> WholeWidths(const std::vector<double>& widths) {
+  std::vector<int32_t> whole(widths.size());
+  for (std::size_t i = 0; i < widths.size(); ++i) whole[i] = RoundToInt32(widths[i]);
+  return whole;
 }
 
 }  // namespace
 
 std::vector<std::pair<Bytes, Bytes>> ReadToUnicodePairs(std::string_view cmap) {
   std::vector<std::pair<Bytes, Bytes>> pairs;
-  for (std::string_view section : Sections(cmap, "beginbfchar", "endbfchar")) {
-    TokenReader reader(section);
-    for (;;) {
-      Token source = reader.Next();
-      if (source.kind == Token::End) break;
-      Token destination = reader.Next();
-      if (destination.kind == Token::End) break;
-      if (source.kind == Token::String && destination.kind == Token::String)
-        pairs.emplace_back(std::move(source.bytes), std::move(destination.bytes));
-    }
-  }
-  for (std::string_view section : Sections(cmap, "beginbfrange", "endbfrange")) {
-    TokenReader reader(section);
-    for (;;) {
-      Token low = reader.Next();
-      if (low.kind == Token::End) break;
-      if (low.kind != Token::String) continue;
-      Token high = reader.Next();
-      if (high.kind != Token::String) break;
-      ReadRange(reader, low.bytes, high.bytes, pairs);
-    }
-  }
+  TPairCollector collector(pairs);
+  ReadCMap(cmap, collector);
   return pairs;
 }
 
@@ -306,10 +104,6 @@ void ReadLoadedFont(TPDFFont& font, TPDFDictionary* top) {
   font.FontName = NameOf(top, "BaseFont");
 
   TFontMetrics& metrics = font.Metrics;
-  int32_t first = 0, last = 0;
-  const bool range = IntegerOf(dict->GetValue("FirstChar"), first) &&
-                     IntegerOf(dict->GetValue("LastChar"), last) && first >= 0 &&
-                     first <= last && last <= limits::kMaxFontCode;
   TPDFDictionary* descriptor = ResolvedDictionary(dict->GetValue("FontDescriptor"));
 
   bool recognized = false;
@@ -354,40 +148,32 @@ void ReadLoadedFont(TPDFFont& font, TPDFDictionary* top) {
       font.Kind = TFontKind::TrueTypeEmbedded;
   }
 
-  TPDFObject* widthsValue = ResolvedObject(dict->GetValue("Widths"));
-  if (const TPDFArray* widths = widthsValue ? widthsValue->AsArray() : nullptr) {
-    if (recognized) {
-      // The file's widths replace the built-in ones at the codes they
-      // belong to.
-      if (range)
-        for (int i = 0; i < widths->Count(); ++i) {
-          int32_t width = 0;
-          const int64_t code = static_cast<int64_t>(first) + i;
-          if (code > metrics.LastChar) break;
-          if (code >= metrics.FirstChar && IntegerOf(widths->Item(i), width))
-            metrics.Widths[static_cast<std::size_t>(code - metrics.FirstChar)] = width;
-        }
-    } else if (range) {
-      metrics.FirstChar = first;
-      metrics.LastChar = last;
-      metrics.Widths.assign(static_cast<std::size_t>(last - first + 1), 0);
-      const int copied = std::min(widths->Count(), last - first + 1);
-      for (int i = 0; i < copied; ++i) {
-        int32_t width = 0;
-        if (IntegerOf(widths->Item(i), width)) metrics.Widths[static_cast<std::size_t>(i)] = width;
-      }
-    }
-  } else if (range && !recognized) {
+  bool hasArray = false;
+  const TCodeWidths widths = ReadSimpleWidths(*dict, DocumentFollow(), hasArray);
+  if (recognized) {
+    // The file's widths replace the built-in ones at the codes they
+    // belong to.
+    if (hasArray)
+      for (int32_t code = std::max(widths.FirstChar, metrics.FirstChar);
+           widths.FirstChar >= 0 && code <= std::min(widths.LastChar, metrics.LastChar); ++code)
+        if (widths.Given[static_cast<std::size_t>(code - widths.FirstChar)])
+          metrics.Widths[static_cast<std::size_t>(code - metrics.FirstChar)] =
+              RoundToInt32(widths.At(code));
+  } else if (widths.FirstChar >= 0) {
     // A range without widths: every code of it measures 0.
-    metrics.FirstChar = first;
-    metrics.LastChar = last;
-    metrics.Widths.assign(static_cast<std::size_t>(last - first + 1), 0);
+    metrics.FirstChar = widths.FirstChar;
+    metrics.LastChar = widths.LastChar;
+    metrics.Widths = WholeWidths(widths.Widths);
   }
 
   if (font.Kind == TFontKind::CompositeCIDType0 || font.Kind == TFontKind::CompositeCIDType2) {
     TPDFObject* value = ResolvedObject(dict->GetValue("W"));
-    if (TPDFArray* w = value ? value->AsArray() : nullptr; w && w->Count() > 1)
-      ReadCompositeWidths(w, metrics);
+    if (TPDFArray* w = value ? value->AsArray() : nullptr; w && w->Count() > 1) {
+      const TCodeWidths read = ReadCompositeWidths(*w, DocumentFollow());
+      metrics.FirstChar = read.FirstChar;
+      metrics.LastChar = read.LastChar;
+      metrics.Widths = WholeWidths(read.Widths);
+    }
   }
 }
 

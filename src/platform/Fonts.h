@@ -146,6 +146,23 @@ class TSystemFont {
   std::unique_ptr<Impl> impl_;
 };
 
+// The face's own tables, read alike on both systems for the values a font
+// descriptor shows, at an em of 1000 units (rounded to the nearest unit):
+// ascent and descent from OS/2's typographic ascender and descender (from
+// "hhea" when OS/2 is missing or gives 0 for both), the box from "head",
+// the italic angle from "post", the average width from OS/2's
+// xAvgCharWidth and the largest advance from "hhea" advanceWidthMax. Both
+// systems' faces overwrite what their own services measured with these
+// (GDI gives the largest glyph box's width as its largest width, and 0 as
+// the italic angle of some italic faces). Values whose table is missing or
+// too short are left as they are; nothing without a "head" giving the em.
+void ReadFaceTableMetrics(const std::function<std::string(const char tag[4])>& table,
+                          TSystemFontMetrics& metrics);
+
+// A face's revision: "head" fontRevision (16.16 fixed point, as stored);
+// 0 without "head".
+uint32_t FaceRevision(std::string_view head);
+
 // Opens the face of the installed family `family` (UTF-8) in `style` that
 // serves the character set, at the 1000-unit em. Nothing when the system
 // (or a font file registered with RegisterFontFile) has no family of that
@@ -155,6 +172,15 @@ class TSystemFont {
 // without regard to case (GDI's rule; fontconfig's families also count a
 // face's names in other languages). The style picks the closest face of
 // the family; a family without a bold or italic face gives its regular one.
+//
+// Two versions of one face (the same family and style from two files):
+// the one with the highest "head" fontRevision, then the one whose file
+// name sorts first. On Linux the faces fontconfig lists, and the files
+// registered here (which come before installed ones), are ordered so. On Windows GDI picks among the faces of
+// one family and style itself and does not say from which file; a machine
+// normally holds one file per font name there (installing another version
+// replaces it), but a user's own fonts may repeat a system font, and then
+// GDI's pick stands.
 std::unique_ptr<TSystemFont> OpenSystemFont(const std::string& family, TFontStyle style,
                                             uint8_t charSet);
 

@@ -211,6 +211,39 @@ void AddFontconfigCandidates(const std::string& family, std::vector<TCandidate>&
   FcPatternDestroy(pattern);
 }
 
+// One table of a face's file, or empty.
+std::string SfntTable(FT_Face face, const char tag[4]) {
+  const FT_ULong t = FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]);
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, t, 0, nullptr, &length) != 0 || length > limits::kMaxFontFileSize)
+    return {};
+  std::string out(length, '\0');
+  if (FT_Load_Sfnt_Table(face, t, 0, reinterpret_cast<FT_Byte*>(out.data()), &length) != 0)
+    return {};
+  return out;
+}
+
+// The "head" fontRevision of a candidate's face; 0 when it cannot be read.
+uint32_t CandidateRevision(const TCandidate& candidate) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return 0;
+  LibraryPtr own(library);
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, candidate.File.c_str(), candidate.Index, &face) != 0) return 0;
+  FacePtr ownFace(face);
+  return FT_IS_SFNT(face) ? FaceRevision(SfntTable(face, "head")) : 0;
+}
+
+// The last part of a path.
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The most equally close faces whose revisions are compared (each is
+// opened to read it); a family has two or three versions at most.
+constexpr std::size_t kMostComparedVersions = 16;
+
 int32_t Scale(double value, int upem) {
   const double scaled = std::round(value * 1000.0 / upem);
   if (!(scaled > -1e9 && scaled < 1e9)) return 0;
@@ -292,6 +325,7 @@ std::unique_ptr<TSystemFont> OpenFace(const TCandidate& candidate, uint8_t charS
   m.TrueTypeOutlines = FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyfLength) == 0;
   const std::vector<std::string> families = FaceFamilies(face);
   m.FamilyName = families.empty() ? std::string() : families.front();
+  ReadFaceTableMetrics([face](const char tag[4]) { return SfntTable(face, tag); }, m);
   return std::make_unique<TSystemFont>(std::move(impl));
 }
 
@@ -319,18 +353,7 @@ bool TSystemFont::FontFile(std::string& data, int32_t& faceIndex) const {
   return true;
 }
 
-std::string TSystemFont::Table(const char tag[4]) const {
-  const FT_ULong t = FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]);
-  FT_ULong length = 0;
-  if (FT_Load_Sfnt_Table(impl_->Face.get(), t, 0, nullptr, &length) != 0 ||
-      length > limits::kMaxFontFileSize)
-    return {};
-  std::string out(length, '\0');
-  if (FT_Load_Sfnt_Table(impl_->Face.get(), t, 0, reinterpret_cast<FT_Byte*>(out.data()),
-                         &length) != 0)
-    return {};
-  return out;
-}
+std::string TSystemFont::Table(const char tag[4]) const { return SfntTable(impl_->Face.get(), tag); }
 
 std::vector<int32_t> TSystemFont::AdvanceWidths(const std::vector<char32_t>& chars) const {
   std::vector<int32_t> widths(chars.size(), -1);
@@ -472,6 +495,25 @@ std::unique_ptr<TSystemFont> OpenSystemFont(const std::string& family, TFontStyl
                    [style](const TCandidate& a, const TCandidate& b) {
                      return StyleDistance(a, style) < StyleDistance(b, style);
                    });
+  // Faces equally close to the style are versions of one face (from two
+  // packages, or two registered files; a registered file comes before an
+  // installed one): the highest revision first, then by file name,
+  // whatever order fontconfig or the registrations list them in.
+  std::size_t tied = 1;
+  while (tied < candidates.size() &&
+         StyleDistance(candidates[tied], style) == StyleDistance(candidates[0], style))
+    ++tied;
+  if (tied > 1 && tied <= kMostComparedVersions) {
+    std::vector<std::pair<uint32_t, std::size_t>> order;
+    for (std::size_t i = 0; i < tied; ++i) order.emplace_back(CandidateRevision(candidates[i]), i);
+    std::vector<TCandidate> sorted;
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first > b.first;
+      return FileName(candidates[a.second].File) < FileName(candidates[b.second].File);
+    });
+    for (const auto& [revision, i] : order) sorted.push_back(candidates[i]);
+    std::copy(sorted.begin(), sorted.end(), candidates.begin());
+  }
   for (const TCandidate& candidate : candidates)
     if (auto font = OpenFace(candidate, charSet)) return font;
   return nullptr;

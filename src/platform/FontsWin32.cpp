@@ -63,6 +63,15 @@ int CALLBACK OnFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD fontType, LPARA
 
 double FromFixed(const FIXED& f) { return f.value + f.fract / 65536.0; }
 
+// One table of the font selected into `dc`, or empty.
+std::string DcTable(HDC dc, const char tag[4]) {
+  const DWORD size = ::GetFontData(dc, TableTag(tag), 0, nullptr, 0);
+  if (size == GDI_ERROR || size == 0 || size > limits::kMaxFontFileSize) return {};
+  std::string out(size, '\0');
+  if (::GetFontData(dc, TableTag(tag), 0, out.data(), size) != size) return {};
+  return out;
+}
+
 }  // namespace
 
 struct TSystemFont::Impl {
@@ -153,6 +162,7 @@ std::unique_ptr<TSystemFont> OpenSystemFont(const std::string& family, TFontStyl
   m.FixedPitch = (otm->otmTextMetrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
   m.TrueTypeOutlines = ::GetFontData(impl->Dc, TableTag("glyf"), 0, nullptr, 0) != GDI_ERROR;
   m.FamilyName = Utf8(face, faceLength);
+  ReadFaceTableMetrics([dc = impl->Dc](const char tag[4]) { return DcTable(dc, tag); }, m);
   if (const char32_t probe = CharsetProbeCharacter(charSet); probe && !m.Symbolic)
     if (impl->GlyphOf(probe) == 0xFFFF) return nullptr;
   return std::make_unique<TSystemFont>(std::move(impl));
@@ -183,13 +193,7 @@ bool TSystemFont::FontFile(std::string& data, int32_t& faceIndex) const {
   return true;
 }
 
-std::string TSystemFont::Table(const char tag[4]) const {
-  const DWORD size = ::GetFontData(impl_->Dc, TableTag(tag), 0, nullptr, 0);
-  if (size == GDI_ERROR || size == 0 || size > limits::kMaxFontFileSize) return {};
-  std::string out(size, '\0');
-  if (::GetFontData(impl_->Dc, TableTag(tag), 0, out.data(), size) != size) return {};
-  return out;
-}
+std::string TSystemFont::Table(const char tag[4]) const { return DcTable(impl_->Dc, tag); }
 
 std::vector<int32_t> TSystemFont::AdvanceWidths(const std::vector<char32_t>& chars) const {
   std::vector<int32_t> widths(chars.size(), -1);

@@ -4,6 +4,8 @@
 // targets); installed Debian families are tried on Linux only.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <string>
 
 #include "FontTestFiles.h"
@@ -118,5 +120,104 @@ TEST(InstalledFont, AFaceOfACollectionIsEmbeddedAsAFontOfItsOwn) {
   auto mono = OpenInstalledFont("Liberation Mono", true);
   ASSERT_TRUE(mono);
   EXPECT_EQ(33, mono->Flags) << "fixed pitch";
+}
+#endif
+
+namespace {
+
+// Liberation Sans made into an italic face of a family of its own: its
+// "post" italic angle -12.5, OS/2 and "head" marking it italic, and a name
+// table naming "Kestrel Slant Test" "Italic"; with the "head"
+// fontRevision given.
+std::string ItalicFixture(uint32_t revision = 0x00010000) {
+  std::string file;
+  if (!platform::ReadWholeFile(kFontFiles + "LiberationSans-Regular.ttf", file)) return {};
+  TTrueTypeFile ttf;
+  if (!ttf.Open(file)) return {};
+  std::map<std::string, std::string> tables;
+  for (const std::string& tag : ttf.TableTags()) tables[tag] = std::string(ttf.Table(tag));
+  std::string& post = tables["post"];
+  post.replace(4, 4, U32(static_cast<uint32_t>(static_cast<int32_t>(-12.5 * 65536))));
+  std::string& os2 = tables["OS/2"];
+  os2[63] = static_cast<char>((os2[63] & ~0x40) | 0x01);  // fsSelection: italic, not regular
+  std::string& head = tables["head"];
+  head[45] = static_cast<char>(head[45] | 0x02);  // macStyle italic
+  head.replace(4, 4, U32(revision));
+  const std::pair<uint32_t, std::string> names[] = {{1, "Kestrel Slant Test"},
+                                                    {2, "Italic"},
+                                                    {4, "Kestrel Slant Test Italic"},
+                                                    {6, "KestrelSlantTest-Italic"}};
+  std::string records, strings;
+  for (const auto& [id, text] : names) {
+    std::string utf16;
+    for (const char c : text) utf16 += U16(static_cast<unsigned char>(c));
+    records += U16(3) + U16(1) + U16(0x409) + U16(id) + U16(static_cast<uint32_t>(utf16.size())) +
+               U16(static_cast<uint32_t>(strings.size()));
+    strings += utf16;
+  }
+  tables["name"] = U16(0) + U16(4) + U16(6 + 12 * 4) + records + strings;
+  return Sfnt(tables);
+}
+
+}  // namespace
+
+// The descriptor values of installed faces are the font file's own, on
+// both systems: the italic angle of "post" (GDI says 0 for some italic
+// faces) and the largest advance of "hhea" (GDI gives the widest glyph
+// box).
+TEST(InstalledFont, DescriptorValuesComeFromTheFilesTables) {
+  const std::string fixture = ItalicFixture();
+  ASSERT_FALSE(fixture.empty());
+  const std::string path = platform::SystemTempPath() + "kestrel-slant-test.ttf";
+  ASSERT_TRUE(platform::WriteWholeFile(path, fixture));
+  {
+    auto registration = platform::RegisterFontFile(
+        path, platform::SystemTempPath() + "KestrelTempFont.fot", CheckedFontFamily);
+    ASSERT_TRUE(registration);
+    EXPECT_EQ("Kestrel Slant Test", registration->FamilyName());
+    auto italic = OpenInstalledFont("Kestrel Slant Test [Italic]", false);
+    ASSERT_TRUE(italic);
+    EXPECT_EQ(-12.5, italic->ItalicAngle);
+
+    auto regular = RegisterFontFile("LiberationSans-Regular.ttf");
+    ASSERT_TRUE(regular);
+    auto font = OpenInstalledFont("Liberation Sans", false);
+    ASSERT_TRUE(font);
+    std::string file;
+    ASSERT_TRUE(platform::ReadWholeFile(kFontFiles + "LiberationSans-Regular.ttf", file));
+    TTrueTypeFile ttf;
+    ASSERT_TRUE(ttf.Open(file));
+    const std::string_view hhea = ttf.Table("hhea");
+    ASSERT_GE(hhea.size(), 12u);
+    const int32_t advanceWidthMax =
+        (static_cast<unsigned char>(hhea[10]) << 8) | static_cast<unsigned char>(hhea[11]);
+    EXPECT_EQ(std::lround(advanceWidthMax * 1000.0 / ttf.UnitsPerEm()), font->MaxWidth);
+    EXPECT_EQ(0, font->ItalicAngle);
+    EXPECT_EQ(font->MaxWidth, italic->MaxWidth) << "the same advances";
+  }
+  platform::RemoveFile(path);
+}
+
+#ifndef _WIN32
+// Two versions of one face: the higher revision is opened, whichever file
+// the system lists first. (GDI picks for itself among faces of one name.)
+TEST(InstalledFont, OfTwoVersionsTheHigherRevisionIsOpened) {
+  const std::string older = platform::SystemTempPath() + "kestrel-slant-a.ttf";
+  const std::string newer = platform::SystemTempPath() + "kestrel-slant-b.ttf";
+  ASSERT_TRUE(platform::WriteWholeFile(older, ItalicFixture(0x00010000)));
+  ASSERT_TRUE(platform::WriteWholeFile(newer, ItalicFixture(0x00020000)));
+  for (const bool newerFirst : {true, false}) {
+    std::unique_ptr<platform::TFontFileRegistration> first, second;
+    const std::string scratch = platform::SystemTempPath() + "KestrelTempFont.fot";
+    first = platform::RegisterFontFile(newerFirst ? newer : older, scratch, CheckedFontFamily);
+    second = platform::RegisterFontFile(newerFirst ? older : newer, scratch, CheckedFontFamily);
+    ASSERT_TRUE(first && second);
+    auto font = platform::OpenSystemFont("Kestrel Slant Test", TFontStyle::Italic,
+                                         platform::charset::kAnsi);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(0x00020000u, platform::FaceRevision(font->Table("head"))) << newerFirst;
+  }
+  platform::RemoveFile(older);
+  platform::RemoveFile(newer);
 }
 #endif
