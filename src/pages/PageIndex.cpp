@@ -55,6 +55,7 @@ TPDFPageIndex::NodeInfo& TPDFPageIndex::InfoFor(const TPageNodeRef& ref, const T
 // the page numbers.
 uint8_t TPDFPageIndex::KindOf(const TPDFObject* item, int64_t& pages) {
   pages = 0;
+  ++KidsRead;
   const TPDFIndRef* ref = item->AsIndRef();
   if (!ref) return kSkip;
   LastKidNumber = ref->Number;

@@ -93,6 +93,11 @@ class TPDFPageIndex {
   int LargestNode = 2048;
   int GroupSize = 256;
 
+  // How many "Kids" entries lookups have read and classified so far. Each
+  // is read once while the tree stays as it is, so selecting every page in
+  // turn reads each kid once: the tests hold lookups to that.
+  uint64_t KidsRead = 0;
+
   // The object and generation number of the last "Kids" reference a lookup
   // examined.
   int32_t LastKidNumber = 0;

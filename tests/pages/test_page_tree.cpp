@@ -2,7 +2,6 @@
 // and the behaviour on broken or hostile trees.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -186,9 +185,6 @@ TEST(PageLookup, CountsThatLieCauseNoHarm) {
 }
 
 TEST(PageLookup, HostileTreesEndQuickly) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-
   // A node that lists itself.
   Tree loop;
   TPDFDictionary* self = loop.Node(10);
@@ -216,8 +212,8 @@ TEST(PageLookup, HostileTreesEndQuickly) {
   visited = 0;
   dag.tree()->ForEachPage([&](TPDFDictionary*, int32_t) { ++visited; });
   EXPECT_EQ(1, visited);
-
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  // The lookups read each kid of the 60 levels once, not 2^60 paths.
+  EXPECT_LE(dag.tree()->Index().KidsRead, 2u * 61);
 }
 
 TEST(PageLookup, DepthIsLimited) {
@@ -323,12 +319,15 @@ TEST(PageLookup, SelectingEveryPageOfAFlatTreeStaysLinear) {
   constexpr int32_t kPages = 50000;
   for (int32_t i = 1; i <= kPages; ++i) t.Add(t.root, t.Page(i));
   t.SetCount(t.root, kPages);
-  const auto start = std::chrono::steady_clock::now();
   int32_t selected = 0;
   for (int32_t n = 1; n <= kPages; ++n) selected += t.tree()->SelectPage(n);
   EXPECT_EQ(kPages, selected);
   EXPECT_EQ(kPages, t.tree()->SelectedPageDictionary()->GetInteger("Tag", 0));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // Every kid was read once, however many lookups passed it.
+  EXPECT_EQ(static_cast<uint64_t>(kPages), t.tree()->Index().KidsRead);
+  // Going back to the start reads nothing again.
+  EXPECT_EQ(1, t.tree()->SelectPage(1));
+  EXPECT_EQ(static_cast<uint64_t>(kPages), t.tree()->Index().KidsRead);
 }
 
 TEST(PageSize, MediaBoxOnThePageOrInherited) {
