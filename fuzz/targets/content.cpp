@@ -22,6 +22,7 @@
 #include "content/ResourceUsage.h"
 #include "document/Document.h"
 #include "document/Load.h"
+#include "fonts/ReadFont.h"
 #include "pages/PageTree.h"
 
 namespace {
@@ -87,10 +88,12 @@ void WholeFile(std::string_view text) {
   TPDFDocument doc;
   if (!ReadFromText(doc, Bytes(text))) return;
   TDocumentResolver resolver(doc);
+  // The file's own fonts place the glyphs, as they will for every reader.
+  TReadFontSource fonts(resolver);
   int pages = 0;
   TPDFPageTree::Of(doc).ForEachPage([&](TPDFDictionary* page, int32_t) {
     if (!page || ++pages > kMostPages) return;
-    CheckUsage(PageResourceUsage(resolver, *page, nullptr, std::size_t{1} << 20));
+    CheckUsage(PageResourceUsage(resolver, *page, &fonts, std::size_t{1} << 20));
   });
 }
 

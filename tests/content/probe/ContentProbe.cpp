@@ -15,6 +15,7 @@
 
 #include "content/DocumentResolver.h"
 #include "content/Interpreter.h"
+#include "fonts/ReadFont.h"
 #include "content/ResourceUsage.h"
 #include "document/Document.h"
 #include "document/Load.h"
@@ -73,10 +74,12 @@ int main(int argc, char** argv) {
   if (!opened) return 0;
 
   TDocumentResolver resolver(doc);
+  // The page's own fonts split and place its strings, as for every reader.
+  TReadFontSource fonts(resolver);
   tree.ForEachPage([&](TPDFDictionary* page, int32_t number) {
     if (!page) return;
     TResourceUsage usage;
-    TContentInterpreter interpreter(resolver, usage);
+    TContentInterpreter interpreter(resolver, usage, &fonts);
     interpreter.RunPage(*page);
     std::string line = "{\"page\": " + std::to_string(number) +
                        ", \"object\": " + std::to_string(page->IsIndirect ? page->IndirectNumber : 0) +
