@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
-#include <string>
 
 namespace kestrel {
 
@@ -45,10 +44,10 @@ TPDFCanvas::TPDFCanvas(TPDFDocument& document, int precision)
 }
 
 Bytes TPDFCanvas::OperatorText(std::initializer_list<double> numbers, std::string_view op) const {
-  Bytes text;
-  for (double v : numbers) TPDFContentWriter::AppendNumber(text, v, out_.Precision());
-  text += op;
-  return text;
+  TPDFContentWriter text(out_.Precision());
+  for (double v : numbers) text.Number(v);
+  text.LastOp(op);
+  return text.Text();
 }
 
 bool TPDFCanvas::AddResource(std::string_view category, std::string_view name,
@@ -132,14 +131,9 @@ void TPDFCanvas::WritePendingSet(bool stroke, bool fill, bool style, bool dash) 
 }
 
 Bytes TPDFCanvas::LineStyleText(double widthPoints) const {
-  Bytes text;
-  TPDFContentWriter::AppendNumber(text, widthPoints, out_.Precision());
-  text += "w ";
-  text += std::to_string(lineCap_);
-  text += " J ";
-  text += std::to_string(lineJoin_);
-  text += " j";
-  return text;
+  TPDFContentWriter text(out_.Precision());
+  text.Number(widthPoints).Word("w").Number(lineCap_).Word("J").Number(lineJoin_).LastOp("j");
+  return text.Text();
 }
 
 Bytes TPDFCanvas::DashText(double onPoints, double offPoints) const {
@@ -147,11 +141,9 @@ Bytes TPDFCanvas::DashText(double onPoints, double offPoints) const {
   // large for it) makes a solid line too: a dash of zeros is an error.
   auto usable = [](double v) { return std::isfinite(v) && v >= 0.1 && v < 1e15; };
   if (!usable(onPoints) || !usable(offPoints)) return "[] 0 d";
-  Bytes text = "[ ";
-  TPDFContentWriter::AppendNumber(text, onPoints, out_.Precision());
-  TPDFContentWriter::AppendNumber(text, offPoints, out_.Precision());
-  text += "] 0 d";
-  return text;
+  TPDFContentWriter text(out_.Precision());
+  text.Word("[").Number(onPoints).Number(offPoints).Word("]").Number(0).LastOp("d");
+  return text.Text();
 }
 
 void TPDFCanvas::SetLineWidthPoints(double points) {

@@ -66,6 +66,12 @@ TPDFContentWriter& TPDFContentWriter::Word(std::string_view op) {
   return *this;
 }
 
+TPDFContentWriter& TPDFContentWriter::LastOp(std::string_view op) {
+  text_ += op;
+  Touch();
+  return *this;
+}
+
 TPDFContentWriter& TPDFContentWriter::Raw(std::string_view text) {
   text_ += text;
   Touch();

@@ -43,6 +43,9 @@ class TPDFContentWriter {
   // The operator and a space, for operators that share a line ("q " before
   // text kept on its line).
   TPDFContentWriter& Word(std::string_view op);
+  // The operator with nothing after it: the end of a string kept to be
+  // written later as one line (the pending settings: "1 w 0 J 0 j").
+  TPDFContentWriter& LastOp(std::string_view op);
   // Text as it is, and text followed by a line feed.
   TPDFContentWriter& Raw(std::string_view text);
   TPDFContentWriter& Line(std::string_view text);

@@ -58,28 +58,24 @@ bool ArcShape(TPDFCanvas& canvas, double x, double y, double r, double start, do
 // ---------------------------------------------------------------- path
 
 void TPDFPath::MoveTo(double x, double y) {
-  const int p = format_->Precision();
-  TPDFContentWriter::AppendNumber(text_, x, p);
-  TPDFContentWriter::AppendNumber(text_, y, p);
-  text_ += "m\n";
+  text_.SetPrecision(format_->Precision());
+  text_.Number(x).Number(y).Op("m");
   open_ = true;
   currentX_ = x;
   currentY_ = y;
 }
 
 void TPDFPath::LineTo(double x, double y) {
-  const int p = format_->Precision();
-  TPDFContentWriter::AppendNumber(text_, x, p);
-  TPDFContentWriter::AppendNumber(text_, y, p);
-  text_ += "l\n";
+  text_.SetPrecision(format_->Precision());
+  text_.Number(x).Number(y).Op("l");
   currentX_ = x;
   currentY_ = y;
 }
 
 void TPDFPath::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-  const int p = format_->Precision();
-  for (double v : {x1, y1, x2, y2, x3, y3}) TPDFContentWriter::AppendNumber(text_, v, p);
-  text_ += "c\n";
+  text_.SetPrecision(format_->Precision());
+  for (double v : {x1, y1, x2, y2, x3, y3}) text_.Number(v);
+  text_.Op("c");
   currentX_ = x3;
   currentY_ = y3;
 }

@@ -32,20 +32,20 @@ class TPDFPath {
   // degrees, in curves of at most 90 degrees. False (nothing added) when
   // the current point is the centre.
   bool ArcAround(double cx, double cy, double totalAngle);
-  void Close() { text_ += "h\n"; }
+  void Close() { text_.Op("h"); }
   void Clear() {
-    text_.clear();
+    text_.Assign("");
     open_ = false;
   }
   // A path has been started (MoveTo) since the last Clear.
   bool Open() const { return open_; }
-  const Bytes& Text() const { return text_; }
+  const Bytes& Text() const { return text_.Text(); }
   double CurrentX() const { return currentX_; }
   double CurrentY() const { return currentY_; }
 
  private:
   const TPDFContentWriter* format_;
-  Bytes text_;
+  TPDFContentWriter text_;
   bool open_ = false;
   double currentX_ = 0;
   double currentY_ = 0;

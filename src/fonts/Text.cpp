@@ -112,12 +112,9 @@ void TPDFText::SetFont(TPDFFont* font, double size) {
   font_ = font;
   size_ = size;
   if (font_) {
-    Bytes op;
-    AppendNameText(op, font_->ResourceName);
-    op += ' ';
-    TPDFContentWriter::AppendNumber(op, size_, Canvas().Precision());
-    op += "Tf";
-    fontOp_ = {std::move(op), true};
+    TPDFContentWriter op(Canvas().Precision());
+    op.Name(font_->ResourceName).Number(size_).LastOp("Tf");
+    fontOp_ = {op.Text(), true};
   }
   TPDFCanvas& painter = Canvas();
   painter.MarkPending(TPendingState::TextColor);
@@ -222,7 +219,7 @@ void TPDFText::SetAlign(int32_t align) {
 void TPDFText::SetMode(int32_t mode) {
   Ready();
   mode_ = (mode >= 0 && mode <= 7) ? mode : 0;
-  modeOp_ = {std::to_string(mode_) + " Tr", true};
+  modeOp_ = {Canvas().OperatorText({static_cast<double>(mode_)}, "Tr"), true};
 }
 
 bool TPDFText::SetLineSpacing(double length) {
@@ -250,9 +247,9 @@ bool TPDFText::SetRise(double points) {
 }
 
 void TPDFText::UpdateSpacing() {
-  spacingOp_ = {Canvas().OperatorText({charSpacing_}, "Tc ") +
-                    Canvas().OperatorText({wordSpacing_}, "Tw"),
-                true};
+  TPDFContentWriter op(Canvas().Precision());
+  op.Number(charSpacing_).Word("Tc").Number(wordSpacing_).LastOp("Tw");
+  spacingOp_ = {op.Text(), true};
 }
 
 bool TPDFText::SetCharSpacing(double length) {

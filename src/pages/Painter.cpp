@@ -77,12 +77,11 @@ bool SeparationColor(TPDFCanvas& canvas, std::string_view colorName, double tint
   const TPDFResourceEntry* entry = resources.FindSeparationColor(colorName);
   if (!entry) return false;
   canvas.AddResource("ColorSpace", entry->ResourceName, resources.NewReference(*entry));
-  Bytes name;
-  AppendNameText(name, entry->ResourceName);
-  Bytes number;
-  TPDFContentWriter::AppendNumber(number, tint, canvas.Precision());
-  fill = name + " cs " + number + "scn";
-  stroke = name + " CS " + number + "SCN";
+  TPDFContentWriter f(canvas.Precision()), s(canvas.Precision());
+  f.Name(entry->ResourceName).Word("cs").Number(tint).LastOp("scn");
+  s.Name(entry->ResourceName).Word("CS").Number(tint).LastOp("SCN");
+  fill = f.Text();
+  stroke = s.Text();
   return true;
 }
 
@@ -92,10 +91,11 @@ bool ShaderColor(TPDFCanvas& canvas, std::string_view shaderName, Bytes& fill, B
   if (!shader) return false;
   canvas.AddResource("Pattern", shader->Pattern.ResourceName,
                      resources.NewReference(shader->Pattern));
-  Bytes name;
-  AppendNameText(name, shader->Pattern.ResourceName);
-  fill = "/Pattern cs " + name + " scn";
-  stroke = "/Pattern CS " + name + " SCN";
+  TPDFContentWriter f(canvas.Precision()), s(canvas.Precision());
+  f.Name("Pattern").Word("cs").Name(shader->Pattern.ResourceName).LastOp("scn");
+  s.Name("Pattern").Word("CS").Name(shader->Pattern.ResourceName).LastOp("SCN");
+  fill = f.Text();
+  stroke = s.Text();
   return true;
 }
 
@@ -174,8 +174,9 @@ void TPDFPainter::EndPageUpdate() {
 
 void TPDFPainter::StoreInto(TPDFStream& layer) {
   const Bytes& text = out_.Text();
-  Bytes closers;
-  for (int i = 0; i < depth_; ++i) closers += "Q\n";
+  TPDFContentWriter closing;
+  for (int i = 0; i < depth_; ++i) closing.Op("Q");
+  const Bytes& closers = closing.Text();
   TPDFDictionary* dict = layer.Dictionary();
   // The layer holds exactly what the last store left (its stamp changes
   // with any other change of its data), so only the changed end of the
@@ -285,7 +286,8 @@ void TPDFPainter::SetLineDash(double on, double off) {
 }
 
 bool TPDFPainter::SetCustomLineDash(std::string_view pattern, double phase) {
-  Bytes values;
+  TPDFContentWriter dash(Precision());
+  dash.Word("[");
   bool any = false;
   std::size_t start = 0;
   while (start <= pattern.size()) {
@@ -296,17 +298,15 @@ bool TPDFPainter::SetCustomLineDash(std::string_view pattern, double phase) {
     // A value the fixed format writes as zero ends the pattern as well: a
     // dash of zeros is an error for readers.
     Bytes text;
-    TPDFContentWriter::AppendFixedNumber(text, LengthToPoints(value), out_.Precision());
+    TPDFContentWriter::AppendFixedNumber(text, LengthToPoints(value), Precision());
     if (!HasNonzeroDigit(text)) break;
-    values += text;
+    dash.FixedNumber(LengthToPoints(value));
     any = true;
     start = comma + 1;
   }
   if (!any) return false;
-  Bytes dash = "[ " + values + "] ";
-  TPDFContentWriter::AppendFixedNumber(dash, LengthToPoints(phase), out_.Precision());
-  dash += 'd';
-  SetPendingOperator(TPendingState::Dash, std::move(dash));
+  dash.Word("]").FixedNumber(LengthToPoints(phase)).LastOp("d");
+  SetPendingOperator(TPendingState::Dash, dash.Text());
   return true;
 }
 
