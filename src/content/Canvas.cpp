@@ -47,7 +47,7 @@ Bytes TPDFCanvas::OperatorText(std::initializer_list<double> numbers, std::strin
   TPDFContentWriter text(out_.Precision());
   for (double v : numbers) text.Number(v);
   text.LastOp(op);
-  return text.Text();
+  return text.TakeText();
 }
 
 bool TPDFCanvas::AddResource(std::string_view category, std::string_view name,
@@ -110,6 +110,10 @@ void TPDFCanvas::MarkAllPending() {
 
 void TPDFCanvas::WritePending(TPendingState which) {
   Prepare();
+  WriteIfPending(which);
+}
+
+void TPDFCanvas::WriteIfPending(TPendingState which) {
   Slot& s = slot(which);
   if (!s.Pending) return;
   out_.Line(s.Text);
@@ -124,16 +128,17 @@ void TPDFCanvas::WriteOperator(TPendingState which) {
 }
 
 void TPDFCanvas::WritePendingSet(bool stroke, bool fill, bool style, bool dash) {
-  if (stroke) WritePending(TPendingState::StrokeColor);
-  if (fill) WritePending(TPendingState::FillColor);
-  if (style) WritePending(TPendingState::LineStyle);
-  if (dash) WritePending(TPendingState::Dash);
+  Prepare();
+  if (stroke) WriteIfPending(TPendingState::StrokeColor);
+  if (fill) WriteIfPending(TPendingState::FillColor);
+  if (style) WriteIfPending(TPendingState::LineStyle);
+  if (dash) WriteIfPending(TPendingState::Dash);
 }
 
 Bytes TPDFCanvas::LineStyleText(double widthPoints) const {
   TPDFContentWriter text(out_.Precision());
   text.Number(widthPoints).Word("w").Number(lineCap_).Word("J").Number(lineJoin_).LastOp("j");
-  return text.Text();
+  return text.TakeText();
 }
 
 Bytes TPDFCanvas::DashText(double onPoints, double offPoints) const {
@@ -143,7 +148,7 @@ Bytes TPDFCanvas::DashText(double onPoints, double offPoints) const {
   if (!usable(onPoints) || !usable(offPoints)) return "[] 0 d";
   TPDFContentWriter text(out_.Precision());
   text.Word("[").Number(onPoints).Number(offPoints).Word("]").Number(0).LastOp("d");
-  return text.Text();
+  return text.TakeText();
 }
 
 void TPDFCanvas::SetLineWidthPoints(double points) {

@@ -164,6 +164,8 @@ class TPDFCanvas {
   };
   const Slot& slot(TPendingState which) const { return slots_[static_cast<std::size_t>(which)]; }
   Slot& slot(TPendingState which) { return slots_[static_cast<std::size_t>(which)]; }
+  // WritePending once the canvas is prepared.
+  void WriteIfPending(TPendingState which);
 
   uint64_t serial_;
   std::array<Slot, 5> slots_;

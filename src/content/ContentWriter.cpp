@@ -27,12 +27,6 @@ void TPDFContentWriter::AppendFixedNumber(Bytes& out, double value, int precisio
   out += ' ';
 }
 
-TPDFContentWriter& TPDFContentWriter::Number(double value) {
-  AppendNumber(text_, value, precision_);
-  Touch();
-  return *this;
-}
-
 TPDFContentWriter& TPDFContentWriter::FixedNumber(double value) {
   AppendFixedNumber(text_, value, precision_);
   Touch();
@@ -48,39 +42,6 @@ TPDFContentWriter& TPDFContentWriter::Name(std::string_view name) {
 
 TPDFContentWriter& TPDFContentWriter::String(std::string_view bytes) {
   AppendLiteralString(text_, bytes);
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::Op(std::string_view op) {
-  text_ += op;
-  text_ += '\n';
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::Word(std::string_view op) {
-  text_ += op;
-  text_ += ' ';
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::LastOp(std::string_view op) {
-  text_ += op;
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::Raw(std::string_view text) {
-  text_ += text;
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::Line(std::string_view text) {
-  text_ += text;
-  text_ += '\n';
   Touch();
   return *this;
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "objects/Structure.h"
 
@@ -30,7 +31,11 @@ class TPDFContentWriter {
 
   // ---- writing; each returns the writer so that a line reads left to right
   // The number and one space.
-  TPDFContentWriter& Number(double value);
+  TPDFContentWriter& Number(double value) {
+    AppendNumber(text_, value, precision_);
+    Touch();
+    return *this;
+  }
   // The number with exactly Precision() decimals (cut, trailing zeros
   // kept) and one space: 3 gives "3.0000 ".
   TPDFContentWriter& FixedNumber(double value);
@@ -39,19 +44,48 @@ class TPDFContentWriter {
   // A literal string, "(" escaped bytes ")", with no space after it.
   TPDFContentWriter& String(std::string_view bytes);
   // The operator and a line feed.
-  TPDFContentWriter& Op(std::string_view op);
+  TPDFContentWriter& Op(std::string_view op) {
+    text_ += op;
+    text_ += '\n';
+    Touch();
+    return *this;
+  }
   // The operator and a space, for operators that share a line ("q " before
   // text kept on its line).
-  TPDFContentWriter& Word(std::string_view op);
+  TPDFContentWriter& Word(std::string_view op) {
+    text_ += op;
+    text_ += ' ';
+    Touch();
+    return *this;
+  }
   // The operator with nothing after it: the end of a string kept to be
   // written later as one line (the pending settings: "1 w 0 J 0 j").
-  TPDFContentWriter& LastOp(std::string_view op);
+  TPDFContentWriter& LastOp(std::string_view op) {
+    text_ += op;
+    Touch();
+    return *this;
+  }
   // Text as it is, and text followed by a line feed.
-  TPDFContentWriter& Raw(std::string_view text);
-  TPDFContentWriter& Line(std::string_view text);
+  TPDFContentWriter& Raw(std::string_view text) {
+    text_ += text;
+    Touch();
+    return *this;
+  }
+  TPDFContentWriter& Line(std::string_view text) {
+    text_ += text;
+    text_ += '\n';
+    Touch();
+    return *this;
+  }
 
   // ---- the text
   const Bytes& Text() const { return text_; }
+  // Hands the text over, leaving the writer empty.
+  Bytes TakeText() {
+    changedFrom_ = 0;
+    Touch();
+    return std::move(text_);
+  }
   std::size_t Size() const { return text_.size(); }
   bool EndsWith(std::string_view tail) const;
   // Removes `tail` from the end when the text ends with it; false (and

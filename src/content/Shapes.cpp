@@ -48,7 +48,7 @@ bool ArcShape(TPDFCanvas& canvas, double x, double y, double r, double start, do
     path.ArcSegment(x, y, r, start, start + extent, yScale);
   }
   if (pie == 1 || options == 3) path.Close();
-  PaintPath(out, path, options == 3 ? 2 : options, false);
+  WritePaint(out, options == 3 ? 2 : options, false);
   canvas.ContentChanged();
   return true;
 }
@@ -58,24 +58,22 @@ bool ArcShape(TPDFCanvas& canvas, double x, double y, double r, double start, do
 // ---------------------------------------------------------------- path
 
 void TPDFPath::MoveTo(double x, double y) {
-  text_.SetPrecision(format_->Precision());
-  text_.Number(x).Number(y).Op("m");
+  Target().Number(x).Number(y).Op("m");
   open_ = true;
   currentX_ = x;
   currentY_ = y;
 }
 
 void TPDFPath::LineTo(double x, double y) {
-  text_.SetPrecision(format_->Precision());
-  text_.Number(x).Number(y).Op("l");
+  Target().Number(x).Number(y).Op("l");
   currentX_ = x;
   currentY_ = y;
 }
 
 void TPDFPath::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-  text_.SetPrecision(format_->Precision());
-  for (double v : {x1, y1, x2, y2, x3, y3}) text_.Number(v);
-  text_.Op("c");
+  TPDFContentWriter& out = Target();
+  for (double v : {x1, y1, x2, y2, x3, y3}) out.Number(v);
+  out.Op("c");
   currentX_ = x3;
   currentY_ = y3;
 }
@@ -177,7 +175,7 @@ bool DrawRoundedBoxPt(TPDFCanvas& canvas, double left, double top, double width,
   path.LineTo(l + r, t);
   path.CurveTo(l + r - c, t, l, t - r + c, l, t - r);
   path.LineTo(l, b + r);
-  PaintPath(out, path, options, false);
+  WritePaint(out, options, false);
   canvas.ContentChanged();
   return true;
 }
@@ -197,7 +195,7 @@ bool DrawEllipsePt(TPDFCanvas& canvas, double x, double y, double width, double 
   path.CurveTo(x + cx, y - ry, x + rx, y - cy, x + rx, y);
   path.CurveTo(x + rx, y + cy, x + cx, y + ry, x, y + ry);
   path.CurveTo(x - cx, y + ry, x - rx, y + cy, x - rx, y);
-  PaintPath(out, path, options, false);
+  WritePaint(out, options, false);
   canvas.ContentChanged();
   return true;
 }
@@ -217,7 +215,7 @@ bool DrawCirclePt(TPDFCanvas& canvas, double x, double y, double radius, int32_t
   path.CurveTo(x + c, y - r, x + r, y - c, x + r, y);
   path.CurveTo(x + r, y + c, x + c, y + r, x, y + r);
   path.CurveTo(x - c, y + r, x - r, y + c, x - r, y);
-  PaintPath(out, path, options, false);
+  WritePaint(out, options, false);
   canvas.ContentChanged();
   return true;
 }

@@ -5,9 +5,10 @@
 // 1 fill, 2 both; arcs also 3 (both, closed). Each returns false, writing
 // nothing, for an argument that is not a finite number.
 //
-// TPDFPath builds path operators ("x y m", "x y l", the six numbers and
-// "c", "h") in the writer's number format; the painter keeps the host's
-// open path in one.
+// TPDFPath writes path operators ("x y m", "x y l", the six numbers and
+// "c", "h") in the writer's number format: straight into a writer (a shape
+// drawn at once), or into text of its own that is painted later (the
+// host's open path, which the painter keeps in one).
 #pragma once
 
 #include <cstdint>
@@ -18,9 +19,11 @@ namespace kestrel {
 
 class TPDFPath {
  public:
-  // Numbers are written with the writer's precision at the time of each
-  // entry.
-  explicit TPDFPath(const TPDFContentWriter& format) : format_(&format) {}
+  // Entries written straight into `out`.
+  explicit TPDFPath(TPDFContentWriter& out) : out_(&out), format_(&out) {}
+  // Entries kept in the path's own text, numbers with `format`'s precision
+  // at the time of each entry.
+  static TPDFPath Buffered(const TPDFContentWriter& format) { return TPDFPath(format, 0); }
 
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
@@ -32,20 +35,30 @@ class TPDFPath {
   // degrees, in curves of at most 90 degrees. False (nothing added) when
   // the current point is the centre.
   bool ArcAround(double cx, double cy, double totalAngle);
-  void Close() { text_.Op("h"); }
+  void Close() { Target().Op("h"); }
+  // Empties a buffered path.
   void Clear() {
-    text_.Assign("");
+    own_.Assign("");
     open_ = false;
   }
   // A path has been started (MoveTo) since the last Clear.
   bool Open() const { return open_; }
-  const Bytes& Text() const { return text_.Text(); }
+  // The text of a buffered path.
+  const Bytes& Text() const { return own_.Text(); }
   double CurrentX() const { return currentX_; }
   double CurrentY() const { return currentY_; }
 
  private:
+  TPDFPath(const TPDFContentWriter& format, int) : format_(&format) {}
+  TPDFContentWriter& Target() {
+    if (out_) return *out_;
+    own_.SetPrecision(format_->Precision());
+    return own_;
+  }
+
+  TPDFContentWriter* out_ = nullptr;
   const TPDFContentWriter* format_;
-  TPDFContentWriter text_;
+  TPDFContentWriter own_;
   bool open_ = false;
   double currentX_ = 0;
   double currentY_ = 0;
@@ -54,7 +67,7 @@ class TPDFPath {
 // The painting operator for `options`: "S", "f" / "f*", "B" / "B*", and "n"
 // (no painting) for other values.
 void WritePaint(TPDFContentWriter& out, int32_t options, bool evenOdd);
-// The path's text and the painting operator; the path is emptied.
+// A buffered path's text and the painting operator; the path is emptied.
 void PaintPath(TPDFContentWriter& out, TPDFPath& path, int32_t options, bool evenOdd);
 
 bool DrawLinePt(TPDFCanvas& canvas, double x1, double y1, double x2, double y2);

@@ -114,7 +114,7 @@ void TPDFText::SetFont(TPDFFont* font, double size) {
   if (font_) {
     TPDFContentWriter op(Canvas().Precision());
     op.Name(font_->ResourceName).Number(size_).LastOp("Tf");
-    fontOp_ = {op.Text(), true};
+    fontOp_ = {op.TakeText(), true};
   }
   TPDFCanvas& painter = Canvas();
   painter.MarkPending(TPendingState::TextColor);
@@ -249,7 +249,7 @@ bool TPDFText::SetRise(double points) {
 void TPDFText::UpdateSpacing() {
   TPDFContentWriter op(Canvas().Precision());
   op.Number(charSpacing_).Word("Tc").Number(wordSpacing_).LastOp("Tw");
-  spacingOp_ = {op.Text(), true};
+  spacingOp_ = {op.TakeText(), true};
 }
 
 bool TPDFText::SetCharSpacing(double length) {

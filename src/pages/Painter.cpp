@@ -80,8 +80,8 @@ bool SeparationColor(TPDFCanvas& canvas, std::string_view colorName, double tint
   TPDFContentWriter f(canvas.Precision()), s(canvas.Precision());
   f.Name(entry->ResourceName).Word("cs").Number(tint).LastOp("scn");
   s.Name(entry->ResourceName).Word("CS").Number(tint).LastOp("SCN");
-  fill = f.Text();
-  stroke = s.Text();
+  fill = f.TakeText();
+  stroke = s.TakeText();
   return true;
 }
 
@@ -94,8 +94,8 @@ bool ShaderColor(TPDFCanvas& canvas, std::string_view shaderName, Bytes& fill, B
   TPDFContentWriter f(canvas.Precision()), s(canvas.Precision());
   f.Name("Pattern").Word("cs").Name(shader->Pattern.ResourceName).LastOp("scn");
   s.Name("Pattern").Word("CS").Name(shader->Pattern.ResourceName).LastOp("SCN");
-  fill = f.Text();
-  stroke = s.Text();
+  fill = f.TakeText();
+  stroke = s.TakeText();
   return true;
 }
 
@@ -115,7 +115,7 @@ const bool kHooksSet = [] {
 TPDFPainter::TPDFPainter(TPDFDocument& document)
     : TPDFCanvas(document, document.Pool().Precision()),
       space_(TPDFCanvases::Of(document).UserSpace()),
-      path_(out_) {
+      path_(TPDFPath::Buffered(out_)) {
   // The page tree is not asked for here: it makes the painter while it is
   // being made itself, and resets it when it selects its first page.
   (void)kHooksSet;
@@ -212,7 +212,7 @@ void TPDFPainter::LoadContent(std::string_view text) {
 
 void TPDFPainter::Reset(std::string_view layerText) {
   ResetSlots();
-  path_ = TPDFPath(out_);
+  path_ = TPDFPath::Buffered(out_);
   updateMode_ = false;
   LoadContent(layerText);
   TPDFCanvases::Of(document_).NotifyReset(*this);
@@ -306,7 +306,7 @@ bool TPDFPainter::SetCustomLineDash(std::string_view pattern, double phase) {
   }
   if (!any) return false;
   dash.Word("]").FixedNumber(LengthToPoints(phase)).LastOp("d");
-  SetPendingOperator(TPendingState::Dash, dash.Text());
+  SetPendingOperator(TPendingState::Dash, dash.TakeText());
   return true;
 }
 
