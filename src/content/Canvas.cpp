@@ -245,8 +245,10 @@ void TPDFCanvases::SetPageHooks(const TPDFPageHooks& hooks) { Hooks() = hooks; }
 const TPDFPageHooks& TPDFCanvases::PageHooks() { return Hooks(); }
 
 TPDFCanvas& TPDFCanvases::Current() {
+  if (current_) return *current_;
   if (!Hooks().SelectedPageCanvas) throw std::logic_error("no page canvas");
-  return Hooks().SelectedPageCanvas(document_);
+  current_ = &Hooks().SelectedPageCanvas(document_);
+  return *current_;
 }
 
 void TPDFCanvases::ForEachPage(const std::function<void(TPDFDictionary*, int32_t)>& fn) {

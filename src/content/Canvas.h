@@ -257,6 +257,8 @@ class TPDFCanvases : public TDocumentState {
 
  private:
   TPDFDocument& document_;
+  // The page canvas, a state of the same document (dropped with this one).
+  TPDFCanvas* current_ = nullptr;
   TUserSpace userSpace_;
   std::vector<std::function<void(TPDFCanvas&)>> resetListeners_;
   std::vector<std::function<void(TPDFCanvas&)>> restoreListeners_;

@@ -6,11 +6,6 @@ namespace kestrel {
 
 void TPDFContentWriter::SetPrecision(int precision) { precision_ = std::clamp(precision, 2, 8); }
 
-void TPDFContentWriter::AppendNumber(Bytes& out, double value, int precision) {
-  kestrel::AppendNumber(out, value, precision);
-  out += ' ';
-}
-
 void TPDFContentWriter::AppendFixedNumber(Bytes& out, double value, int precision) {
   // Fifteen significant digits (0 for what would need an exponent), then
   // padded or cut to exactly `precision` decimals.

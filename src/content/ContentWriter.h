@@ -106,7 +106,10 @@ class TPDFContentWriter {
   }
 
   // Number formats on their own, for strings built to be written later.
-  static void AppendNumber(Bytes& out, double value, int precision);
+  static void AppendNumber(Bytes& out, double value, int precision) {
+    kestrel::AppendNumber(out, value, precision);
+    out += ' ';
+  }
   static void AppendFixedNumber(Bytes& out, double value, int precision);
 
  private:

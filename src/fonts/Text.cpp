@@ -42,8 +42,9 @@ constexpr char kDefaultUnderlineColor[] = "0 0 0 RG";
 
 }  // namespace
 
-TPDFText::TPDFText(TPDFDocument& document) : document_(document) {
-  TPDFCanvases& canvases = TPDFCanvases::Of(document);
+TPDFText::TPDFText(TPDFDocument& document)
+    : document_(document), canvases_(TPDFCanvases::Of(document)) {
+  TPDFCanvases& canvases = canvases_;
   // The page canvas is made first: it resets this state when it loads.
   canvases.Current();
   ResetState();
@@ -58,9 +59,9 @@ TPDFText::TPDFText(TPDFDocument& document) : document_(document) {
   });
 }
 
-TPDFCanvas& TPDFText::Canvas() const { return TPDFCanvases::Of(document_).Current(); }
+TPDFCanvas& TPDFText::Canvas() const { return canvases_.Current(); }
 
-TUserSpace& TPDFText::Space() const { return TPDFCanvases::Of(document_).UserSpace(); }
+TUserSpace& TPDFText::Space() const { return canvases_.UserSpace(); }
 
 void TPDFText::Ready() { Canvas().Prepare(); }
 

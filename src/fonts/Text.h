@@ -204,6 +204,7 @@ class TPDFText : public TDocumentState {
   double FontUnits(int32_t value);
 
   TPDFDocument& document_;
+  TPDFCanvases& canvases_;
   TPDFFont* font_ = nullptr;
   double size_ = 12;
   int32_t align_ = 0;

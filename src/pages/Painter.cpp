@@ -174,9 +174,12 @@ void TPDFPainter::EndPageUpdate() {
 
 void TPDFPainter::StoreInto(TPDFStream& layer) {
   const Bytes& text = out_.Text();
-  TPDFContentWriter closing;
-  for (int i = 0; i < depth_; ++i) closing.Op("Q");
-  const Bytes& closers = closing.Text();
+  Bytes closers;
+  if (depth_ > 0) {
+    TPDFContentWriter closing;
+    for (int i = 0; i < depth_; ++i) closing.Op("Q");
+    closers = closing.TakeText();
+  }
   TPDFDictionary* dict = layer.Dictionary();
   // The layer holds exactly what the last store left (its stamp changes
   // with any other change of its data), so only the changed end of the
