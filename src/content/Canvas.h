@@ -19,10 +19,10 @@
 // caller's coordinate system (TUserSpace) and the listeners that keep state
 // of other subsystems (the text state) in step with a canvas.
 //
-// Saved state. TStateScope writes "q" and, on leaving, "Q", and marks every
-// setting of the canvas and of its listeners pending again: whatever a
-// drawing changes inside the scope, the host's next drawing writes its own
-// settings again.
+// Saved state. TStateScope writes "q" and, on leaving, "Q", gives the canvas
+// back the settings it had, and marks every one of them and of the state
+// kept in step with it pending again: whatever a drawing changes inside the
+// scope, the host's next drawing writes its own settings again.
 #pragma once
 
 #include <array>
