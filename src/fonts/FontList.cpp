@@ -1,10 +1,10 @@
 #include "fonts/FontList.h"
 
+#include "content/Canvas.h"
 #include "document/ResourceName.h"
 #include "fonts/StandardFonts.h"
 #include "fonts/Text.h"
 #include "objects/Handles.h"
-#include "pages/PageTree.h"
 
 namespace kestrel {
 
@@ -60,7 +60,7 @@ TPDFFont* TPDFFontList::Find(int32_t id) const {
 
 void TPDFFontList::EnterResource(const TPDFFont& font) {
   if (font.FontNumber <= 0) return;
-  TPDFPageTree::Of(document_).AddResource(
+  TPDFCanvases::Of(document_).Current().AddResource(
       "Font", font.ResourceName,
       document_.Pool().NewReference(font.FontNumber, font.FontGeneration));
 }
@@ -71,7 +71,7 @@ bool TPDFFontList::Select(TPDFFont* font) {
   if (!font || Find(font->Id) != font) return false;
   // The page's layers are taken up first: the reset that comes with it
   // selects the old font again, and must not undo this selection.
-  TPDFPageTree::Of(document_).EnsureLayers();
+  TPDFCanvases::Of(document_).Current().Prepare();
   selected_ = font;
   EnterResource(*font);
   TPDFText::Of(document_).SetFont(font, 12);
@@ -88,7 +88,7 @@ void TPDFFontList::Reselect() {
 void TPDFFontList::SelectFirst() {
   selected_ = fonts_.empty() ? nullptr : fonts_.front().get();
   if (!selected_) return;
-  TPDFPageTree::Of(document_).EnsureLayers();
+  TPDFCanvases::Of(document_).Current().Prepare();
   Reselect();
 }
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "Limits.h"
+#include "content/Canvas.h"
 #include "document/TextConvert.h"
 #include "fonts/FontList.h"
 #include "fonts/FontReading.h"
 #include "fonts/StandardFonts.h"
 #include "objects/Parser.h"
-#include "pages/PageTree.h"
 
 namespace kestrel {
 
@@ -229,7 +229,7 @@ int32_t TPDFFontList::FindFonts() {
 
 bool TPDFFontList::HasFontResources() {
   bool found = false;
-  TPDFPageTree::Of(document_).ForEachPage([&](TPDFDictionary* page, int32_t) {
+  TPDFCanvases::Of(document_).ForEachPage([&](TPDFDictionary* page, int32_t) {
     if (found) return;
     const TPDFDictionary* resources = ResolvedDictionary(page->GetValue("Resources"));
     if (resources && ResolvedDictionary(resources->GetValue("Font"))) found = true;
@@ -239,7 +239,7 @@ bool TPDFFontList::HasFontResources() {
 
 void TPDFFontList::ReplaceFonts() {
   TPDFStructure& pool = document_.Pool();
-  TPDFPageTree::Of(document_).ForEachPage([&](TPDFDictionary* page, int32_t) {
+  TPDFCanvases::Of(document_).ForEachPage([&](TPDFDictionary* page, int32_t) {
     const TPDFDictionary* resources = ResolvedDictionary(page->GetValue("Resources"));
     const TPDFDictionary* fonts =
         resources ? ResolvedDictionary(resources->GetValue("Font")) : nullptr;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/ContentWriter.h"
 #include "fonts/CodePages.h"
-#include "pages/Painter.h"
 
 namespace kestrel {
 

@@ -5,9 +5,8 @@
 #include <numbers>
 
 #include "Limits.h"
+#include "content/Shapes.h"
 #include "fonts/FontList.h"
-#include "pages/PageTree.h"
-#include "pages/Painter.h"
 
 namespace kestrel {
 
@@ -43,19 +42,28 @@ constexpr char kDefaultUnderlineColor[] = "0 0 0 RG";
 
 }  // namespace
 
-TPDFText::TPDFText(TPDFDocument& document) : document_(document) {
-  TPDFPainter& painter = TPDFPainter::Of(document);
+TPDFText::TPDFText(TPDFDocument& document)
+    : document_(document), canvases_(TPDFCanvases::Of(document)) {
+  TPDFCanvases& canvases = canvases_;
+  // The page canvas is made first: it resets this state when it loads.
+  canvases.Current();
   ResetState();
-  painter.AddResetListener([this] {
+  canvases.AddResetListener([this](TPDFCanvas&) {
     ResetState();
     if (TPDFFontList* fonts = document_.FindState<TPDFFontList>()) fonts->Reselect();
   });
-  painter.AddRestoreListener([this] { MarkAllPending(); });
+  // "Q" on the canvas the text state was last written on brings back an
+  // older text state there.
+  canvases.AddRestoreListener([this](TPDFCanvas& canvas) {
+    if (canvasSerial_ == 0 || canvas.Serial() == canvasSerial_) MarkAllPending();
+  });
 }
 
-TPDFPainter& TPDFText::Painter() const { return TPDFPainter::Of(document_); }
+TPDFCanvas& TPDFText::Canvas() const { return canvases_.Current(); }
 
-void TPDFText::Ready() { TPDFPageTree::Of(document_).EnsureLayers(); }
+TUserSpace& TPDFText::Space() const { return canvases_.UserSpace(); }
+
+void TPDFText::Ready() { Canvas().Prepare(); }
 
 TPDFFont* TPDFText::TextFont() {
   TPDFFont* font = TPDFFontList::Of(document_).FontForText();
@@ -105,14 +113,11 @@ void TPDFText::SetFont(TPDFFont* font, double size) {
   font_ = font;
   size_ = size;
   if (font_) {
-    Bytes op;
-    AppendNameText(op, font_->ResourceName);
-    op += ' ';
-    TPDFContentWriter::AppendNumber(op, size_, Painter().Precision());
-    op += "Tf";
-    fontOp_ = {std::move(op), true};
+    TPDFContentWriter op(Canvas().Precision());
+    op.Name(font_->ResourceName).Number(size_).LastOp("Tf");
+    fontOp_ = {op.TakeText(), true};
   }
-  TPDFPainter& painter = Painter();
+  TPDFCanvas& painter = Canvas();
   painter.MarkPending(TPendingState::TextColor);
   painter.MarkPending(TPendingState::FillColor);
 }
@@ -129,7 +134,7 @@ bool TPDFText::SetSize(double size) {
 // ---------------------------------------------------------------- colours
 
 void TPDFText::SetTextColorOperators(Bytes fill, Bytes stroke) {
-  TPDFPainter& painter = Painter();
+  TPDFCanvas& painter = Canvas();
   painter.SetPendingOperator(TPendingState::TextColor, std::move(fill));
   painter.MarkPending(TPendingState::FillColor);
   underlineColor_ = std::move(stroke);
@@ -138,21 +143,21 @@ void TPDFText::SetTextColorOperators(Bytes fill, Bytes stroke) {
 void TPDFText::SetColor(double red, double green, double blue) {
   Ready();
   const double r = Component(red), g = Component(green), b = Component(blue);
-  SetTextColorOperators(Painter().OperatorText({r, g, b}, "rg"),
-                        Painter().OperatorText({r, g, b}, "RG"));
+  SetTextColorOperators(Canvas().OperatorText({r, g, b}, "rg"),
+                        Canvas().OperatorText({r, g, b}, "RG"));
 }
 
 void TPDFText::SetColorCMYK(double c, double m, double y, double k) {
   Ready();
   const std::initializer_list<double> v = {Component(c), Component(m), Component(y),
                                            Component(k)};
-  SetTextColorOperators(Painter().OperatorText(v, "k"), Painter().OperatorText(v, "K"));
+  SetTextColorOperators(Canvas().OperatorText(v, "k"), Canvas().OperatorText(v, "K"));
 }
 
 bool TPDFText::SetColorSep(std::string_view colorName, double tint) {
   Ready();
   Bytes fill, stroke;
-  if (!Painter().SeparationColorOperators(colorName, tint, fill, stroke)) return false;
+  if (!Canvas().SeparationColorOperators(colorName, tint, fill, stroke)) return false;
   SetTextColorOperators(std::move(fill), std::move(stroke));
   return true;
 }
@@ -160,47 +165,47 @@ bool TPDFText::SetColorSep(std::string_view colorName, double tint) {
 bool TPDFText::SetShader(std::string_view shaderName) {
   Ready();
   Bytes fill, stroke;
-  if (!Painter().ShaderColorOperators(shaderName, fill, stroke)) return false;
+  if (!Canvas().ShaderColorOperators(shaderName, fill, stroke)) return false;
   SetTextColorOperators(std::move(fill), std::move(stroke));
   return true;
 }
 
 void TPDFText::SetHighlightColor(double red, double green, double blue) {
   Ready();
-  highlightColor_ = Painter().OperatorText({Component(red), Component(green), Component(blue)},
+  highlightColor_ = Canvas().OperatorText({Component(red), Component(green), Component(blue)},
                                            "rg");
 }
 
 void TPDFText::SetHighlightColorCMYK(double c, double m, double y, double k) {
   Ready();
-  highlightColor_ = Painter().OperatorText(
+  highlightColor_ = Canvas().OperatorText(
       {Component(c), Component(m), Component(y), Component(k)}, "k");
 }
 
 bool TPDFText::SetHighlightColorSep(std::string_view colorName, double tint) {
   Ready();
   Bytes fill, stroke;
-  if (!Painter().SeparationColorOperators(colorName, tint, fill, stroke)) return false;
+  if (!Canvas().SeparationColorOperators(colorName, tint, fill, stroke)) return false;
   highlightColor_ = std::move(fill);
   return true;
 }
 
 void TPDFText::SetUnderlineColor(double red, double green, double blue) {
   Ready();
-  underlineColor_ = Painter().OperatorText({Component(red), Component(green), Component(blue)},
+  underlineColor_ = Canvas().OperatorText({Component(red), Component(green), Component(blue)},
                                            "RG");
 }
 
 void TPDFText::SetUnderlineColorCMYK(double c, double m, double y, double k) {
   Ready();
-  underlineColor_ = Painter().OperatorText(
+  underlineColor_ = Canvas().OperatorText(
       {Component(c), Component(m), Component(y), Component(k)}, "K");
 }
 
 bool TPDFText::SetUnderlineColorSep(std::string_view colorName, double tint) {
   Ready();
   Bytes fill, stroke;
-  if (!Painter().SeparationColorOperators(colorName, tint, fill, stroke)) return false;
+  if (!Canvas().SeparationColorOperators(colorName, tint, fill, stroke)) return false;
   underlineColor_ = std::move(stroke);
   return true;
 }
@@ -215,12 +220,12 @@ void TPDFText::SetAlign(int32_t align) {
 void TPDFText::SetMode(int32_t mode) {
   Ready();
   mode_ = (mode >= 0 && mode <= 7) ? mode : 0;
-  modeOp_ = {std::to_string(mode_) + " Tr", true};
+  modeOp_ = {Canvas().OperatorText({static_cast<double>(mode_)}, "Tr"), true};
 }
 
 bool TPDFText::SetLineSpacing(double length) {
   Ready();
-  const double points = Painter().LengthToPoints(length);
+  const double points = Space().LengthToPoints(length);
   if (!std::isfinite(points)) return false;
   lineSpacing_ = points;
   return true;
@@ -230,7 +235,7 @@ bool TPDFText::SetScaling(double percent) {
   if (!std::isfinite(percent)) return false;
   Ready();
   scaling_ = percent;
-  scalingOp_ = {Painter().OperatorText({percent}, "Tz"), true};
+  scalingOp_ = {Canvas().OperatorText({percent}, "Tz"), true};
   return true;
 }
 
@@ -238,19 +243,19 @@ bool TPDFText::SetRise(double points) {
   if (!std::isfinite(points)) return false;
   Ready();
   rise_ = points;
-  riseOp_ = {Painter().OperatorText({points}, "Ts"), true};
+  riseOp_ = {Canvas().OperatorText({points}, "Ts"), true};
   return true;
 }
 
 void TPDFText::UpdateSpacing() {
-  spacingOp_ = {Painter().OperatorText({charSpacing_}, "Tc ") +
-                    Painter().OperatorText({wordSpacing_}, "Tw"),
-                true};
+  TPDFContentWriter op(Canvas().Precision());
+  op.Number(charSpacing_).Word("Tc").Number(wordSpacing_).LastOp("Tw");
+  spacingOp_ = {op.TakeText(), true};
 }
 
 bool TPDFText::SetCharSpacing(double length) {
   Ready();
-  const double points = Painter().LengthToPoints(length);
+  const double points = Space().LengthToPoints(length);
   if (!std::isfinite(points)) return false;
   charSpacing_ = points;
   UpdateSpacing();
@@ -259,7 +264,7 @@ bool TPDFText::SetCharSpacing(double length) {
 
 bool TPDFText::SetWordSpacing(double length) {
   Ready();
-  const double points = Painter().LengthToPoints(length);
+  const double points = Space().LengthToPoints(length);
   if (!std::isfinite(points)) return false;
   wordSpacing_ = points;
   UpdateSpacing();
@@ -288,7 +293,7 @@ void TPDFText::SetApplyKerning(bool apply) { applyKerning_ = apply; }
 
 void TPDFText::ClearFormatting() {
   Ready();
-  TPDFPainter& painter = Painter();
+  TPDFCanvas& painter = Canvas();
   painter.SetPendingOperator(TPendingState::TextColor, "0 0 0 rg");
   painter.MarkPending(TPendingState::FillColor);
   scaling_ = 100;
@@ -362,9 +367,14 @@ double TPDFText::TextBound(int32_t edge) {
 
 // ---------------------------------------------------------------- writing
 
-void TPDFText::WritePrelude(bool spacingFirst) {
-  TPDFPainter& painter = Painter();
+void TPDFText::WritePrelude(TPDFCanvas& painter, bool spacingFirst) {
   TPDFContentWriter& out = painter.Out();
+  // Another canvas than the one the text state was last written on: all
+  // of it is written there, and there again when text comes back.
+  if (painter.Serial() != canvasSerial_) {
+    if (canvasSerial_ != 0) MarkAllPending();
+    canvasSerial_ = painter.Serial();
+  }
   if (modeOp_.Pending) {
     out.Line(modeOp_.Text);
     modeOp_.Pending = false;
@@ -379,7 +389,14 @@ void TPDFText::WritePrelude(bool spacingFirst) {
     out.Line(op.Text);
     op.Pending = false;
   };
-  if (font_) write(fontOp_);
+  if (font_ && fontOp_.Pending) {
+    // The font list enters the font in the resources of the canvas the host
+    // draws on; another canvas is given it here.
+    if (font_->FontNumber > 0 && &painter != &Canvas())
+      painter.AddResource("Font", font_->ResourceName,
+                          document_.Pool().NewReference(font_->FontNumber, font_->FontGeneration));
+    write(fontOp_);
+  }
   painter.WritePending(TPendingState::TextColor);
   write(scalingOp_);
   if (spacingFirst) {
@@ -394,8 +411,8 @@ void TPDFText::WritePrelude(bool spacingFirst) {
   if (!out.TakeBack("ET\n")) out.Op("BT");
 }
 
-void TPDFText::WriteShow(const std::string& encoded) {
-  TPDFContentWriter& out = Painter().Out();
+void TPDFText::WriteShow(TPDFCanvas& canvas, const std::string& encoded) {
+  TPDFContentWriter& out = canvas.Out();
   if (font_->TwoByteCodes()) {
     out.String(ShownTwoByte(encoded)).Op("Tj");
     return;
@@ -417,23 +434,21 @@ void TPDFText::WriteShow(const std::string& encoded) {
   out.String(std::string_view(encoded).substr(run)).Op("] TJ");
 }
 
-void TPDFText::Highlight(double x, double baseline, double width) {
-  TPDFPainter& painter = Painter();
+void TPDFText::Highlight(TPDFCanvas& painter, double x, double baseline, double width) {
   const Bytes saved = painter.PendingOperator(TPendingState::FillColor);
   painter.SetPendingOperator(TPendingState::FillColor, highlightColor_);
   const double height = FontUnits(font_->Metrics.BBoxTop) - FontUnits(font_->Metrics.BBoxBottom);
   const double top = baseline + rise_ + FontUnits(font_->Metrics.BBoxTop);
   if (highlight_ == 2) {
-    painter.RoundedBoxPt(x - 0.5, top, width + 1, height, height / 4, 1);
+    DrawRoundedBoxPt(painter, x - 0.5, top, width + 1, height, height / 4, 1);
   } else {
-    painter.BoxPt(x - 0.5, top, width + 1, height, 1);
+    DrawBoxPt(painter, x - 0.5, top, width + 1, height, 1);
   }
   painter.SetPendingOperator(TPendingState::FillColor, saved);
   painter.MarkPending(TPendingState::TextColor);
 }
 
-void TPDFText::Underline(double x, double baseline, double width) {
-  TPDFPainter& painter = Painter();
+void TPDFText::Underline(TPDFCanvas& painter, double x, double baseline, double width) {
   const Bytes stroke = painter.PendingOperator(TPendingState::StrokeColor);
   const Bytes style = painter.PendingOperator(TPendingState::LineStyle);
   const Bytes dash = painter.PendingOperator(TPendingState::Dash);
@@ -446,7 +461,7 @@ void TPDFText::Underline(double x, double baseline, double width) {
                                  ? painter.DashText(underlineDashOn_ * underlineWidth_,
                                                     underlineDashOff_ * underlineWidth_)
                                  : Bytes("[] 0 d"));
-  auto line = [&](double y) { painter.LinePt(x, y, x + width, y); };
+  auto line = [&](double y) { kestrel::DrawLinePt(painter, x, y, x + width, y); };
   switch (underline_) {
     case 1:
     case 2:
@@ -465,32 +480,32 @@ void TPDFText::Underline(double x, double baseline, double width) {
   painter.SetPendingOperator(TPendingState::StrokeColor, stroke);
 }
 
-void TPDFText::DrawLinePt(double x, double y, const std::string& encoded, int32_t align) {
+void TPDFText::DrawLinePt(TPDFCanvas& canvas, double x, double y, const std::string& encoded,
+                          int32_t align) {
   const bool measure = highlight_ != 0 || underline_ != 0 || align == 1 || align == 2;
   const double width = measure ? DrawnWidth(encoded) : 0;
   if (align == 1) x -= width / 2;
   if (align == 2) x -= width;
-  if (highlight_ != 0) Highlight(x, y, width);
-  WritePrelude(false);
-  TPDFContentWriter& out = Painter().Out();
+  if (highlight_ != 0) Highlight(canvas, x, y, width);
+  WritePrelude(canvas, false);
+  TPDFContentWriter& out = canvas.Out();
   out.Number(1).Number(0).Number(0).Number(1).Number(x).Number(y).Op("Tm");
-  WriteShow(encoded);
+  WriteShow(canvas, encoded);
   out.Op("ET");
   endX_ = x + EncodedWidth(encoded);
   endY_ = y;
-  if (underline_ != 0) Underline(x, y, width);
+  if (underline_ != 0) Underline(canvas, x, y, width);
 }
 
-void TPDFText::DrawRotatedPt(double x, double y, double angle, const std::string& encoded,
-                             int32_t align) {
-  TPDFPainter& painter = Painter();
+void TPDFText::DrawRotatedPt(TPDFCanvas& painter, double x, double y, double angle,
+                             const std::string& encoded, int32_t align) {
   const int precision = painter.Precision();
   painter.SetPrecision(8);
   TPDFContentWriter& out = painter.Out();
   // "+ 0.0" writes a negative zero as 0.
   const double c = std::cos(Radians(angle)), s = std::sin(Radians(angle));
   out.Number(c).Number(s).Number(-s + 0.0).Number(c).Number(x).Number(y).Op("cm");
-  DrawLinePt(0, 0, encoded, align);
+  DrawLinePt(painter, 0, 0, encoded, align);
   const double ci = std::cos(Radians(-angle)), si = std::sin(Radians(-angle));
   out.Number(ci).Number(si).Number(-si + 0.0).Number(ci).Number(0).Number(0).Op("cm");
   out.Number(1).Number(0).Number(0).Number(1).Number(-x + 0.0).Number(-y + 0.0).Op("cm");
@@ -500,14 +515,18 @@ void TPDFText::DrawRotatedPt(double x, double y, double angle, const std::string
 // ---------------------------------------------------------------- drawing
 
 bool TPDFText::DrawText(double left, double top, std::string_view text) {
-  Ready();
-  TPDFPainter& painter = Painter();
-  const double x = painter.XToPoints(left), y = painter.YToPoints(top);
+  return DrawText(Canvas(), left, top, text);
+}
+
+bool TPDFText::DrawText(TPDFCanvas& painter, double left, double top, std::string_view text) {
+  painter.Prepare();
+  const double x = Space().XToPoints(left, painter.Width());
+  const double y = Space().YToPoints(top, painter.Height());
   if (!AllFinite({x, y})) return false;
   if (text.empty()) return true;
   TPDFFont* font = TextFont();
   if (!font) return false;
-  DrawLinePt(x, y, font->EncodeText(text), align_);
+  DrawLinePt(painter, x, y, font->EncodeText(text), align_);
   painter.ContentChanged();
   return true;
 }
@@ -517,8 +536,9 @@ bool TPDFText::AppendText(std::string_view text) {
   if (text.empty()) return true;
   TPDFFont* font = TextFont();
   if (!font) return false;
-  DrawLinePt(endX_, endY_, font->EncodeText(text), 0);
-  Painter().ContentChanged();
+  TPDFCanvas& canvas = Canvas();
+  DrawLinePt(canvas, endX_, endY_, font->EncodeText(text), 0);
+  canvas.ContentChanged();
   return true;
 }
 
@@ -534,11 +554,17 @@ bool TPDFText::AppendSpace(double relativeSpace) {
 }
 
 bool TPDFText::DrawSpacedText(double left, double top, double spacing, std::string_view text) {
-  Ready();
-  TPDFPainter& painter = Painter();
+  return DrawSpacedText(Canvas(), left, top, spacing, text);
+}
+
+bool TPDFText::DrawSpacedText(TPDFCanvas& painter, double left, double top, double spacing,
+                              std::string_view text) {
+  painter.Prepare();
+  const TUserSpace& space = Space();
+  const double width = painter.Width();
   const double last = static_cast<double>(text.empty() ? 0 : text.size() - 1);
-  const double y = painter.YToPoints(top);
-  if (!AllFinite({painter.XToPoints(left), painter.XToPoints(left + spacing * last), y}))
+  const double y = space.YToPoints(top, painter.Height());
+  if (!AllFinite({space.XToPoints(left, width), space.XToPoints(left + spacing * last, width), y}))
     return false;
   if (text.empty()) return true;
   TPDFFont* font = TextFont();
@@ -546,13 +572,14 @@ bool TPDFText::DrawSpacedText(double left, double top, double spacing, std::stri
   if (font->TwoByteCodes()) {
     const std::string encoded = font->EncodeText(text);
     for (std::size_t i = 0; i + 1 < encoded.size(); i += 2)
-      DrawLinePt(painter.XToPoints(left + spacing * static_cast<double>(i / 2)), y,
+      DrawLinePt(painter, space.XToPoints(left + spacing * static_cast<double>(i / 2), width), y,
                  encoded.substr(i, 2), align_);
   } else {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const std::string encoded = font->EncodeText(text.substr(i, 1));
       if (encoded.empty()) continue;
-      DrawLinePt(painter.XToPoints(left + spacing * static_cast<double>(i)), y, encoded, align_);
+      DrawLinePt(painter, space.XToPoints(left + spacing * static_cast<double>(i), width), y,
+                 encoded, align_);
     }
   }
   painter.ContentChanged();
@@ -560,26 +587,36 @@ bool TPDFText::DrawSpacedText(double left, double top, double spacing, std::stri
 }
 
 bool TPDFText::DrawRotatedText(double left, double top, double angle, std::string_view text) {
+  return DrawRotatedText(Canvas(), left, top, angle, text);
+}
+
+bool TPDFText::DrawRotatedText(TPDFCanvas& painter, double left, double top, double angle,
+                               std::string_view text) {
   if (!(angle >= 0 && angle <= 360)) return false;
-  Ready();
-  TPDFPainter& painter = Painter();
-  const double x = painter.XToPoints(left), y = painter.YToPoints(top);
+  painter.Prepare();
+  const double x = Space().XToPoints(left, painter.Width());
+  const double y = Space().YToPoints(top, painter.Height());
   if (!AllFinite({x, y})) return false;
   if (text.empty()) return true;
   TPDFFont* font = TextFont();
   if (!font) return false;
-  DrawRotatedPt(x, y, angle, font->EncodeText(text), align_);
+  DrawRotatedPt(painter, x, y, angle, font->EncodeText(text), align_);
   painter.ContentChanged();
   return true;
 }
 
 bool TPDFText::DrawTextArc(double centerX, double centerY, double radius, double angle,
                            std::string_view text, int32_t orientation) {
+  return DrawTextArc(Canvas(), centerX, centerY, radius, angle, text, orientation);
+}
+
+bool TPDFText::DrawTextArc(TPDFCanvas& painter, double centerX, double centerY, double radius,
+                           double angle, std::string_view text, int32_t orientation) {
   if (orientation != 0 && orientation != 1) return false;
-  Ready();
-  TPDFPainter& painter = Painter();
-  const double cx = painter.XToPoints(centerX), cy = painter.YToPoints(centerY);
-  const double r = painter.LengthToPoints(radius);
+  painter.Prepare();
+  const double cx = Space().XToPoints(centerX, painter.Width());
+  const double cy = Space().YToPoints(centerY, painter.Height());
+  const double r = Space().LengthToPoints(radius);
   const double circumference = 2 * std::numbers::pi * r;
   // Without a circle (radius 0) there is nowhere to put the characters.
   if (!AllFinite({cx, cy, r, angle, circumference}) || circumference == 0) return false;
@@ -606,7 +643,7 @@ bool TPDFText::DrawTextArc(double centerX, double centerY, double radius, double
     if (!AllFinite({startX, startY, rotation})) break;
     // The alignment placed the whole text on the circle already; each
     // character goes exactly where its place on the circle says.
-    DrawRotatedPt(startX, startY, rotation, character, 0);
+    DrawRotatedPt(painter, startX, startY, rotation, character, 0);
     at += t;
   }
   painter.ContentChanged();
@@ -651,21 +688,30 @@ std::vector<TPDFText::TLine> TPDFText::SplitLines(std::string_view text,
 
 bool TPDFText::DrawMultiLineText(double left, double top, std::string_view delimiter,
                                  std::string_view text) {
-  Ready();
-  TPDFPainter& painter = Painter();
-  const double x = painter.XToPoints(left), y = painter.YToPoints(top);
+  return DrawMultiLineText(Canvas(), left, top, delimiter, text);
+}
+
+bool TPDFText::DrawMultiLineText(TPDFCanvas& painter, double left, double top,
+                                 std::string_view delimiter, std::string_view text) {
+  painter.Prepare();
+  const double x = Space().XToPoints(left, painter.Width());
+  const double y = Space().YToPoints(top, painter.Height());
   if (!AllFinite({x, y})) return false;
   if (text.empty()) return true;
   if (!TextFont()) return false;
-  WriteLines(x, y, 0, SplitLines(text, delimiter));
+  WriteLines(painter, x, y, 0, SplitLines(text, delimiter));
   painter.ContentChanged();
   return true;
 }
 
 void TPDFText::WriteLines(double x, double y, double boxWidth, const std::vector<TLine>& lines) {
-  Ready();
+  WriteLines(Canvas(), x, y, boxWidth, lines);
+}
+
+void TPDFText::WriteLines(TPDFCanvas& painter, double x, double y, double boxWidth,
+                          const std::vector<TLine>& lines) {
+  painter.Prepare();
   if (!TextFont() || lines.empty()) return;
-  TPDFPainter& painter = Painter();
   const double lineHeight =
       FontUnits(font_->Metrics.BBoxTop) - FontUnits(font_->Metrics.BBoxBottom) + lineSpacing_;
   const double scale = scaling_ / 100;
@@ -690,10 +736,10 @@ void TPDFText::WriteLines(double x, double y, double boxWidth, const std::vector
   if (highlight_ != 0) {
     double baseline = y;
     for (std::size_t i = 0; i < lines.size(); ++i, baseline -= lineHeight)
-      if (!lines[i].Encoded.empty()) Highlight(leftOf(drawnWidth(i)), baseline, drawnWidth(i));
+      if (!lines[i].Encoded.empty()) Highlight(painter, leftOf(drawnWidth(i)), baseline, drawnWidth(i));
   }
 
-  WritePrelude(true);
+  WritePrelude(painter, true);
   TPDFContentWriter& out = painter.Out();
   const bool twoByte = font_->TwoByteCodes();
   double lastWord = wordSpacing_, lastChar = charSpacing_;
@@ -742,7 +788,7 @@ void TPDFText::WriteLines(double x, double y, double boxWidth, const std::vector
   if (underline_ != 0) {
     double baseline = y;
     for (std::size_t i = 0; i < lines.size(); ++i, baseline -= lineHeight)
-      if (!lines[i].Encoded.empty()) Underline(leftOf(drawnWidth(i)), baseline, drawnWidth(i));
+      if (!lines[i].Encoded.empty()) Underline(painter, leftOf(drawnWidth(i)), baseline, drawnWidth(i));
   }
 }
 
@@ -750,7 +796,7 @@ void TPDFText::WriteLines(double x, double y, double boxWidth, const std::vector
 
 void TPDFText::SaveStyle(std::string_view name) {
   Ready();
-  TPDFPainter& painter = Painter();
+  TPDFCanvas& painter = Canvas();
   TPDFStyle style;
   style.StyleName.assign(name);
   style.TextFont = font_;
@@ -790,7 +836,7 @@ bool TPDFText::ApplyStyle(std::string_view name) {
   if (found == styles_.end()) return false;
   Ready();
   const TPDFStyle style = *found;
-  TPDFPainter& painter = Painter();
+  TPDFCanvas& painter = Canvas();
   if (style.TextFont) TPDFFontList::Of(document_).Select(style.TextFont);
   SetFont(font_, style.TextSize);
   SetTextColorOperators(style.TextColorOperator, style.UnderlineColor);

@@ -1,19 +1,23 @@
-// The text side of the painter: the text state the host sets (font and
-// size, colours, spacing, scaling, rise, rendering mode, alignment,
-// highlight and underline), text drawn as text objects of the selected
-// page, and text measured with the font's metrics.
+// The text state the host sets (font and size, colours, spacing, scaling,
+// rise, rendering mode, alignment, highlight and underline), text drawn as
+// text objects on a canvas (the exported calls draw on the selected page's,
+// TPDFCanvases::Current()), and text measured with the font's metrics.
 //
 // Setters only build operator strings and mark them pending; the next text
 // object writes what is pending, once, in front of "BT". Two text calls in a
 // row with nothing pending share one text object: the second takes back the
-// first one's "ET". Everything is written through the painter's operator
-// writer, in its number format; highlight boxes and underlines are the
-// painter's own shapes, drawn with its pending colours swapped for the
+// first one's "ET". Everything is written through the canvas's operator
+// writer, in its number format; highlight boxes and underlines are shapes
+// (content/Shapes.h) drawn with the canvas's pending colours swapped for the
 // text's. Positions arrive in the caller's units and origin and go through
-// the painter's conversions.
+// the document's TUserSpace with the canvas's size.
 //
-// The text state belongs to the document's painter: when the painter is
-// reset (a page or layer selected) it goes back to its defaults, every text
+// The text state is kept in step with the canvas it was last written on:
+// drawn on another canvas, all of it is written there first (and the font
+// entered in that canvas's resources), and again when text comes back; a
+// "Q" on that canvas (TStateScope, LoadState) marks all of it pending. The
+// text colour is the canvas's own pending text colour. When the page canvas
+// is reset (a page or layer selected) the state goes back to its defaults, every text
 // operator is written again before the next text (so that state left by
 // earlier content of the page, such as an invisible rendering mode, never
 // carries over), and the selected font is selected again on the new page
@@ -25,12 +29,11 @@
 #include <string_view>
 #include <vector>
 
+#include "content/Canvas.h"
 #include "document/Document.h"
 #include "fonts/Font.h"
 
 namespace kestrel {
-
-class TPDFPainter;
 
 // A named snapshot of the text state.
 struct TPDFStyle {
@@ -118,6 +121,16 @@ class TPDFText : public TDocumentState {
                    std::string_view text, int32_t orientation);
   bool DrawMultiLineText(double left, double top, std::string_view delimiter,
                          std::string_view text);
+  // The same on any canvas, its box measured by the document's user space.
+  bool DrawText(TPDFCanvas& canvas, double left, double top, std::string_view text);
+  bool DrawSpacedText(TPDFCanvas& canvas, double left, double top, double spacing,
+                      std::string_view text);
+  bool DrawRotatedText(TPDFCanvas& canvas, double left, double top, double angle,
+                       std::string_view text);
+  bool DrawTextArc(TPDFCanvas& canvas, double centerX, double centerY, double radius,
+                   double angle, std::string_view text, int32_t orientation);
+  bool DrawMultiLineText(TPDFCanvas& canvas, double left, double top,
+                         std::string_view delimiter, std::string_view text);
   bool AppendText(std::string_view text);
   bool AppendSpace(double relativeSpace);
 
@@ -130,6 +143,8 @@ class TPDFText : public TDocumentState {
     bool ParagraphEnd = false;
   };
   void WriteLines(double x, double y, double boxWidth, const std::vector<TLine>& lines);
+  void WriteLines(TPDFCanvas& canvas, double x, double y, double boxWidth,
+                  const std::vector<TLine>& lines);
   // Host text cut at `delimiter` into encoded lines: each piece encoded by
   // itself; for two-byte fonts the whole text is encoded and cut at the
   // delimiter widened to two-byte units.
@@ -157,7 +172,9 @@ class TPDFText : public TDocumentState {
     bool Pending = false;
   };
 
-  TPDFPainter& Painter() const;
+  // The canvas the host draws on, and the document's units and origin.
+  TPDFCanvas& Canvas() const;
+  TUserSpace& Space() const;
   // Takes up the selected page's layers first, so that a reset that comes
   // with it happens before a setting changes or anything is written.
   void Ready();
@@ -169,23 +186,25 @@ class TPDFText : public TDocumentState {
   void UpdateSpacing();
 
   // Writes the pending text state and opens (or continues) a text object.
-  void WritePrelude(bool spacingFirst);
+  void WritePrelude(TPDFCanvas& canvas, bool spacingFirst);
   // One line of encoded text at (x, y) in points, with its highlight and
   // underline; `align` is the alignment to use.
-  void DrawLinePt(double x, double y, const std::string& encoded, int32_t align);
+  void DrawLinePt(TPDFCanvas& canvas, double x, double y, const std::string& encoded,
+                  int32_t align);
   // The same inside "cm" rotations about (x, y) by `angle` degrees.
-  void DrawRotatedPt(double x, double y, double angle, const std::string& encoded,
-                     int32_t align);
+  void DrawRotatedPt(TPDFCanvas& canvas, double x, double y, double angle,
+                     const std::string& encoded, int32_t align);
   // The text shown: a literal string and "Tj", or a "TJ" array with the
   // kerning amounts when kerning is applied.
-  void WriteShow(const std::string& encoded);
-  void Highlight(double x, double baseline, double width);
-  void Underline(double x, double baseline, double width);
+  void WriteShow(TPDFCanvas& canvas, const std::string& encoded);
+  void Highlight(TPDFCanvas& canvas, double x, double baseline, double width);
+  void Underline(TPDFCanvas& canvas, double x, double baseline, double width);
   // Width without the spacing after the last character.
   double DrawnWidth(std::string_view encoded);
   double FontUnits(int32_t value);
 
   TPDFDocument& document_;
+  TPDFCanvases& canvases_;
   TPDFFont* font_ = nullptr;
   double size_ = 12;
   int32_t align_ = 0;
@@ -208,6 +227,8 @@ class TPDFText : public TDocumentState {
   Bytes highlightColor_;
   Bytes underlineColor_;
   std::vector<TPDFStyle> styles_;
+  // The canvas the text state was last written on (0: none yet).
+  uint64_t canvasSerial_ = 0;
 };
 
 }  // namespace kestrel

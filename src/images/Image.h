@@ -7,9 +7,10 @@
 // multi-strip fax page). The image keeps the XObject's object number, not a
 // pointer, and finds the XObject again on every use, so an object the
 // document unloads or parses again is simply found again. An image reaches
-// a page only when it is placed there (or swapped in by Replace): placing
-// enters its resource name in the page's "XObject" resources and writes
-// "q ... cm /Name Do Q" through the painter's operator writer.
+// a canvas only when it is placed there (or swapped in by Replace): placing
+// enters its resource name in the canvas's "XObject" resources and writes
+// "q ... cm /Name Do Q" through the canvas's operator writer. The exported
+// calls place on the selected page's canvas (TPDFCanvases::Current()).
 //
 // Images are named to the host by identifiers from the process-wide
 // counter, each checked against this document's list before use, so an
@@ -26,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "content/Canvas.h"
 #include "document/Document.h"
 #include "images/ImageDecoder.h"
 
@@ -156,6 +158,14 @@ class TPDFImageList : public TDocumentState {
   // the old image's XObject now refers to the new one. True when there was
   // such an entry; other pages are not touched.
   bool Replace(int32_t oldId, int32_t newId);
+  // The same on any canvas (its box measured by the document's user space).
+  bool Draw(TPDFCanvas& canvas, double left, double top, double width, double height);
+  bool DrawScaled(TPDFCanvas& canvas, double left, double top, double scale);
+  bool DrawRotated(TPDFCanvas& canvas, double left, double top, double width, double height,
+                   double angle);
+  bool Fit(TPDFCanvas& canvas, double left, double top, double width, double height,
+           int32_t hAlign, int32_t vAlign, int32_t rotate);
+  bool Replace(TPDFCanvas& canvas, int32_t oldId, int32_t newId);
 
  private:
   // Reads the decoded image into a new XObject and a new image; 0 when it
@@ -167,11 +177,13 @@ class TPDFImageList : public TDocumentState {
   // "SMask", one bit (or no "BitsPerComponent"), "Decode" absent, [0 1] or
   // [1 0], and no colour space name.
   static bool IsStencil(const TPDFDictionary& dict);
-  // Enters the selected image in the page's resources, writes "q", the
+  // Enters the selected image in the canvas's resources, writes "q", the
   // stencil colour, the matrices (six numbers each) and the "Do", and
   // stores the layer. False, and nothing written, when a number is not
-  // finite or no page is selected.
-  bool Place(const TPDFImage& image, const std::vector<std::array<double, 6>>& matrices);
+  // finite or the canvas has no resources (no page is selected).
+  bool Place(TPDFCanvas& canvas, const TPDFImage& image,
+             const std::vector<std::array<double, 6>>& matrices);
+  TPDFCanvas& Canvas();
 
   TPDFDocument& document_;
   std::vector<std::unique_ptr<TPDFImage>> images_;

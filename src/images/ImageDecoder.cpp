@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Limits.h"
+#include "content/ContentWriter.h"
 #include "images/BMP.h"
 #include "images/GIF.h"
 #include "images/JPEG.h"
@@ -11,7 +12,6 @@
 #include "images/TIFF.h"
 #include "objects/Flate.h"
 #include "objects/Structure.h"
-#include "pages/Painter.h"
 
 namespace kestrel {
 
@@ -203,9 +203,9 @@ TPDFStream* NewStripForm(TPDFStructure& pool, DecodedImage& image,
     const Bytes name = newResourceName();
     xobjects->SetValueByName(name, pool.NewReference(number, generation));
     // One line a strip: "q 1 0 0 h 0 y cm /name Do Q".
-    content.Raw("q ").Number(1).Number(0).Number(0).Number(rows / height).Number(0);
-    content.Number(1.0 - static_cast<double>(rowsSoFar) / height).Raw("cm ").Name(name);
-    content.Line("Do Q");
+    content.Word("q").Number(1).Number(0).Number(0).Number(rows / height).Number(0);
+    content.Number(1.0 - static_cast<double>(rowsSoFar) / height).Word("cm").Name(name);
+    content.Word("Do").Op("Q");
   }
   TPDFStream* form = pool.NewStream({});
   TPDFDictionary* dict = form->Dictionary();

@@ -1,11 +1,10 @@
-// Placing images on the selected page, and swapping one image for another
-// there. Everything is written through the painter's operator writer.
+// Placing images on a canvas (the exported calls: the selected page's), and
+// swapping one image for another there. Everything is written through the
+// canvas's operator writer.
 #include <algorithm>
 #include <cmath>
 
 #include "images/Image.h"
-#include "pages/PageTree.h"
-#include "pages/Painter.h"
 
 namespace kestrel {
 
@@ -32,60 +31,86 @@ std::vector<Matrix> Rotated(double x, double y, double w, double h, double degre
 
 }  // namespace
 
-bool TPDFImageList::Place(const TPDFImage& image, const std::vector<Matrix>& matrices) {
+TPDFCanvas& TPDFImageList::Canvas() { return TPDFCanvases::Of(document_).Current(); }
+
+bool TPDFImageList::Place(TPDFCanvas& canvas, const TPDFImage& image,
+                          const std::vector<Matrix>& matrices) {
   for (const Matrix& m : matrices)
     if (!Finite(m)) return false;
   TPDFDictionary* dict = XObjectDictionary(image);
   if (!dict) return false;
   TPDFStructure& pool = document_.Pool();
-  TPDFPageTree& tree = TPDFPageTree::Of(document_);
-  if (!tree.AddResource("XObject", image.ResourceName,
-                        pool.NewReference(image.ObjectNumber, image.ObjectGeneration)))
+  if (!canvas.AddResource("XObject", image.ResourceName,
+                           pool.NewReference(image.ObjectNumber, image.ObjectGeneration)))
     return false;
-  TPDFPainter& painter = TPDFPainter::Of(document_);
-  TPDFContentWriter& out = painter.Out();
+  TPDFContentWriter& out = canvas.Out();
   out.Op("q");
   // A stencil mask paints in the fill colour. Set inside "q" ... "Q", the
   // colour is gone again after the image, so it stays pending.
-  if (IsStencil(*dict) && painter.IsPending(TPendingState::FillColor))
-    painter.WriteOperator(TPendingState::FillColor);
+  if (IsStencil(*dict) && canvas.IsPending(TPendingState::FillColor))
+    canvas.WriteOperator(TPendingState::FillColor);
   for (const Matrix& m : matrices) {
     for (double v : m) out.Number(v);
     out.Op("cm");
   }
   out.Name(image.ResourceName).Op("Do");
   out.Op("Q");
-  painter.ContentChanged();
+  canvas.ContentChanged();
   return true;
 }
 
 bool TPDFImageList::Draw(double left, double top, double width, double height) {
-  if (!selected_) return false;
-  TPDFPainter& painter = TPDFPainter::Of(document_);
-  const double x = painter.XToPoints(left), y = painter.YToPoints(top);
-  const double w = painter.LengthToPoints(width), h = painter.LengthToPoints(height);
-  return Place(*selected_, {Matrix{w, 0, 0, h, x, y - h}});
+  return Draw(Canvas(), left, top, width, height);
 }
 
 bool TPDFImageList::DrawScaled(double left, double top, double scale) {
-  if (!selected_) return false;
-  TPDFPainter& painter = TPDFPainter::Of(document_);
-  const double x = painter.XToPoints(left), y = painter.YToPoints(top);
-  const double w = scale * selected_->PixelWidth, h = scale * selected_->PixelHeight;
-  return Place(*selected_, {Matrix{w, 0, 0, h, x, y - h}});
+  return DrawScaled(Canvas(), left, top, scale);
 }
 
 bool TPDFImageList::DrawRotated(double left, double top, double width, double height,
                                 double angle) {
-  if (!selected_) return false;
-  TPDFPainter& painter = TPDFPainter::Of(document_);
-  return Place(*selected_, Rotated(painter.XToPoints(left), painter.YToPoints(top),
-                                   painter.LengthToPoints(width), painter.LengthToPoints(height),
-                                   angle));
+  return DrawRotated(Canvas(), left, top, width, height, angle);
 }
 
 bool TPDFImageList::Fit(double left, double top, double width, double height, int32_t hAlign,
                         int32_t vAlign, int32_t rotate) {
+  return Fit(Canvas(), left, top, width, height, hAlign, vAlign, rotate);
+}
+
+bool TPDFImageList::Replace(int32_t oldId, int32_t newId) {
+  return Replace(Canvas(), oldId, newId);
+}
+
+bool TPDFImageList::Draw(TPDFCanvas& canvas, double left, double top, double width,
+                         double height) {
+  if (!selected_) return false;
+  const TUserSpace& space = TPDFCanvases::Of(document_).UserSpace();
+  const double x = space.XToPoints(left, canvas.Width());
+  const double y = space.YToPoints(top, canvas.Height());
+  const double w = space.LengthToPoints(width), h = space.LengthToPoints(height);
+  return Place(canvas, *selected_, {Matrix{w, 0, 0, h, x, y - h}});
+}
+
+bool TPDFImageList::DrawScaled(TPDFCanvas& canvas, double left, double top, double scale) {
+  if (!selected_) return false;
+  const TUserSpace& space = TPDFCanvases::Of(document_).UserSpace();
+  const double x = space.XToPoints(left, canvas.Width());
+  const double y = space.YToPoints(top, canvas.Height());
+  const double w = scale * selected_->PixelWidth, h = scale * selected_->PixelHeight;
+  return Place(canvas, *selected_, {Matrix{w, 0, 0, h, x, y - h}});
+}
+
+bool TPDFImageList::DrawRotated(TPDFCanvas& canvas, double left, double top, double width,
+                                double height, double angle) {
+  if (!selected_) return false;
+  const TUserSpace& space = TPDFCanvases::Of(document_).UserSpace();
+  return Place(canvas, *selected_,
+               Rotated(space.XToPoints(left, canvas.Width()), space.YToPoints(top, canvas.Height()),
+                       space.LengthToPoints(width), space.LengthToPoints(height), angle));
+}
+
+bool TPDFImageList::Fit(TPDFCanvas& canvas, double left, double top, double width, double height,
+                        int32_t hAlign, int32_t vAlign, int32_t rotate) {
   if (!selected_ || hAlign < 0 || hAlign > 2 || vAlign < 0 || vAlign > 2 || rotate < 0 ||
       rotate > 3)
     return false;
@@ -108,31 +133,27 @@ bool TPDFImageList::Fit(double left, double top, double width, double height, in
   if (hAlign > 0) dx = (width - across * k) / (hAlign == 1 ? 2 : 1);
   if (vAlign > 0) dy = (height - down * k) / (vAlign == 1 ? 2 : 1);
 
-  TPDFPainter& painter = TPDFPainter::Of(document_);
-  const double x = painter.XToPoints(left) + painter.LengthToPoints(dx);
-  const double y = painter.YToPoints(top) - painter.LengthToPoints(dy);
-  const double dw = painter.LengthToPoints(w * k), dh = painter.LengthToPoints(h * k);
+  const TUserSpace& space = TPDFCanvases::Of(document_).UserSpace();
+  const double x = space.XToPoints(left, canvas.Width()) + space.LengthToPoints(dx);
+  const double y = space.YToPoints(top, canvas.Height()) - space.LengthToPoints(dy);
+  const double dw = space.LengthToPoints(w * k), dh = space.LengthToPoints(h * k);
   switch (rotate) {
     case 1:
-      return Place(image, Rotated(x + dh, y - dw, dw, dh, 90));
+      return Place(canvas, image, Rotated(x + dh, y - dw, dw, dh, 90));
     case 2:
-      return Place(image, Rotated(x, y, dw, dh, -90));
+      return Place(canvas, image, Rotated(x, y, dw, dh, -90));
     case 3:
-      return Place(image, Rotated(x + dw, y, dw, dh, 180));
+      return Place(canvas, image, Rotated(x + dw, y, dw, dh, 180));
     default:
-      return Place(image, {Matrix{dw, 0, 0, dh, x, y - dh}});
+      return Place(canvas, image, {Matrix{dw, 0, 0, dh, x, y - dh}});
   }
 }
 
-bool TPDFImageList::Replace(int32_t oldId, int32_t newId) {
+bool TPDFImageList::Replace(TPDFCanvas& canvas, int32_t oldId, int32_t newId) {
   const TPDFImage* oldImage = Find(oldId);
   const TPDFImage* newImage = Find(newId);
   if (!oldImage || !newImage) return false;
-  TPDFPageTree& tree = TPDFPageTree::Of(document_);
-  TPDFDictionary* page = tree.SelectedPageDictionary();
-  if (!page) return false;
-  TPDFObject* resources = tree.InheritedValue(page, "Resources");
-  TPDFDictionary* resourceDict = resources ? resources->AsDictionary() : nullptr;
+  TPDFDictionary* resourceDict = canvas.Resources(false);
   TPDFObject* xobjects = resourceDict ? resourceDict->GetValue("XObject", true) : nullptr;
   TPDFDictionary* entries = xobjects ? xobjects->AsDictionary() : nullptr;
   if (!entries) return false;
@@ -146,14 +167,14 @@ bool TPDFImageList::Replace(int32_t oldId, int32_t newId) {
   }
   if (keys.empty()) return false;
   // The resources may be shared with other pages (a parent's, one object
-  // named by several pages, or one held twice): the page is given its own
-  // copy first, so that only this page shows the new image.
+  // named by several pages, or one held twice): the canvas is given its own
+  // copy first, so that only it shows the new image.
   TPDFDictionary* ownResources = pool.NewDictionary();
   ownResources->CopyFrom(resourceDict);
   TPDFDictionary* ownEntries = pool.NewDictionary();
   ownEntries->CopyFrom(entries);
   ownResources->SetValueByName("XObject", ownEntries);
-  page->SetValueByName("Resources", ownResources);
+  canvas.SetResources(ownResources);
   for (const Bytes& key : keys)
     ownEntries->SetValueByName(
         key, pool.NewReference(newImage->ObjectNumber, newImage->ObjectGeneration));

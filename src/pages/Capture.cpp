@@ -9,7 +9,6 @@
 #include "document/Security.h"
 #include "pages/Merge.h"
 #include "pages/PageTree.h"
-#include "pages/Painter.h"
 
 namespace kestrel {
 
@@ -145,61 +144,73 @@ int32_t TPDFCaptureList::Capture(int32_t pageNumber, int32_t boxMode) {
 }
 
 bool TPDFCaptureList::Draw(int32_t id, double left, double top, double width, double height) {
-  const TPDFCapturedPage* capture = Find(id);
-  if (!capture) return false;
-  TPDFPainter& painter = TPDFPainter::Of(document_);
-  const double x = painter.XToPoints(left), y = painter.YToPoints(top);
-  const double w = painter.LengthToPoints(width), h = painter.LengthToPoints(height);
-  const double sx = w / capture->Width, sy = h / capture->Height;
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(sx) || !std::isfinite(sy))
-    return false;
-  if (!Enter(*capture)) return false;
-  // The scale is written ten times over and divided again by the next
-  // matrix: one more significant digit of a small scale within the
-  // decimals a number keeps. The box's lower-left corner lands on the
-  // lower-left corner of the drawn area.
-  TPDFContentWriter& out = painter.Out();
-  out.Op("q");
-  out.Number(10 * sx).Number(0).Number(0).Number(10 * sy);
-  out.Number(x - capture->XOffset * sx).Number(y - h - capture->YOffset * sy).Op("cm");
-  out.Line("0.1 0 0 0.1 0 0 cm");
-  out.Name(capture->Name).Op("Do");
-  out.Op("Q");
-  painter.ContentChanged();
-  return true;
+  return Draw(TPDFCanvases::Of(document_).Current(), id, left, top, width, height);
 }
 
 bool TPDFCaptureList::DrawRotated(int32_t id, double left, double top, double width,
                                   double height, double angle) {
+  return DrawRotated(TPDFCanvases::Of(document_).Current(), id, left, top, width, height, angle);
+}
+
+bool TPDFCaptureList::Draw(TPDFCanvas& canvas, int32_t id, double left, double top, double width,
+                           double height) {
   const TPDFCapturedPage* capture = Find(id);
   if (!capture) return false;
-  TPDFPainter& painter = TPDFPainter::Of(document_);
-  const double x = painter.XToPoints(left), y = painter.YToPoints(top);
-  const double sx = painter.LengthToPoints(width) / capture->Width;
-  const double sy = painter.LengthToPoints(height) / capture->Height;
+  const TUserSpace& space = TPDFCanvases::Of(document_).UserSpace();
+  const double x = space.XToPoints(left, canvas.Width());
+  const double y = space.YToPoints(top, canvas.Height());
+  const double w = space.LengthToPoints(width), h = space.LengthToPoints(height);
+  const double sx = w / capture->Width, sy = h / capture->Height;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(sx) || !std::isfinite(sy))
+    return false;
+  if (!Enter(canvas, *capture)) return false;
+  // The scale is written ten times over and divided again by the next
+  // matrix: one more significant digit of a small scale within the
+  // decimals a number keeps. The box's lower-left corner lands on the
+  // lower-left corner of the drawn area.
+  TPDFContentWriter& out = canvas.Out();
+  out.Op("q");
+  out.Number(10 * sx).Number(0).Number(0).Number(10 * sy);
+  out.Number(x - capture->XOffset * sx).Number(y - h - capture->YOffset * sy).Op("cm");
+  out.Number(0.1).Number(0).Number(0).Number(0.1).Number(0).Number(0).Op("cm");
+  out.Name(capture->Name).Op("Do");
+  out.Op("Q");
+  canvas.ContentChanged();
+  return true;
+}
+
+bool TPDFCaptureList::DrawRotated(TPDFCanvas& canvas, int32_t id, double left, double top,
+                                  double width, double height, double angle) {
+  const TPDFCapturedPage* capture = Find(id);
+  if (!capture) return false;
+  const TUserSpace& space = TPDFCanvases::Of(document_).UserSpace();
+  const double x = space.XToPoints(left, canvas.Width());
+  const double y = space.YToPoints(top, canvas.Height());
+  const double sx = space.LengthToPoints(width) / capture->Width;
+  const double sy = space.LengthToPoints(height) / capture->Height;
   const double radians = angle * 3.14159265358979323846 / 180;
   const double c = std::cos(radians), s = std::sin(radians);
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(sx) || !std::isfinite(sy) ||
       !std::isfinite(c) || !std::isfinite(s))
     return false;
-  if (!Enter(*capture)) return false;
+  if (!Enter(canvas, *capture)) return false;
   // Turned counter-clockwise about (x, y), where the box's lower-left
   // corner lands: the box's offsets are taken off before the turn.
-  TPDFContentWriter& out = painter.Out();
+  TPDFContentWriter& out = canvas.Out();
   out.Op("q");
   out.Number(c).Number(s).Number(-s).Number(c).Raw(" ").Number(x).Number(y).Op("cm");
   out.Number(10 * sx).Number(0).Number(0).Number(10 * sy);
   out.Number(-capture->XOffset * sx).Number(-capture->YOffset * sy).Op("cm");
-  out.Line("0.1 0 0 0.1 0 0 cm");
+  out.Number(0.1).Number(0).Number(0).Number(0.1).Number(0).Number(0).Op("cm");
   out.Name(capture->Name).Op("Do");
   out.Op("Q");
-  painter.ContentChanged();
+  canvas.ContentChanged();
   return true;
 }
 
-bool TPDFCaptureList::Enter(const TPDFCapturedPage& capture) {
+bool TPDFCaptureList::Enter(TPDFCanvas& canvas, const TPDFCapturedPage& capture) {
   TPDFStructure& pool = document_.Pool();
-  return TPDFPageTree::Of(document_).AddResource(
+  return canvas.AddResource(
       "XObject", capture.Name, pool.NewReference(capture.Number, capture.Generation));
 }
 

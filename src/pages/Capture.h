@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "content/Canvas.h"
 #include "document/Document.h"
 
 namespace kestrel {
@@ -58,10 +59,15 @@ class TPDFCaptureList : public TDocumentState {
   // drawing turned counter-clockwise by `angle` degrees about that point.
   bool DrawRotated(int32_t id, double left, double top, double width, double height,
                    double angle);
+  // The same on any canvas (its box measured by the document's user space).
+  bool Draw(TPDFCanvas& canvas, int32_t id, double left, double top, double width,
+            double height);
+  bool DrawRotated(TPDFCanvas& canvas, int32_t id, double left, double top, double width,
+                   double height, double angle);
 
  private:
-  // Enters the capture's XObject in the selected page's resources.
-  bool Enter(const TPDFCapturedPage& capture);
+  // Enters the capture's XObject in the canvas's resources.
+  bool Enter(TPDFCanvas& canvas, const TPDFCapturedPage& capture);
 
   TPDFDocument& document_;
   std::unordered_map<int32_t, TPDFCapturedPage> captures_;

@@ -368,7 +368,9 @@ bool TPDFPageTree::CombineLayers(const std::unordered_set<int32_t>* inUseElsewhe
   TPDFStructure& pool = document_->Pool();
   for (const Part& part : parts)
     if (!keep.count(part.Number)) StorePlain(*part.Stream, {});
-  const Bytes combined = "q\n" + joined + "\nQ\n";
+  TPDFContentWriter wrapped(pool.Precision());
+  wrapped.Op("q").Line(joined).Op("Q");
+  const Bytes& combined = wrapped.Text();
   TPDFIndRef* first = nullptr;
   if (!parts.empty() && !keep.count(parts.front().Number)) {
     TPDFStream& stream = *parts.front().Stream;
@@ -437,7 +439,9 @@ bool TPDFPageTree::EncapsulateLayer() {
   StoreUnsavedDrawing();
   Bytes text;
   if (!DecodeContentStream(*layer, text)) return false;
-  SetPageContent("q " + text + " Q ");
+  TPDFContentWriter wrapped(document_->Pool().Precision());
+  wrapped.Word("q").Raw(text).Raw(" ").Word("Q");
+  SetPageContent(wrapped.Text());
   TPDFPainter::Of(*document_).MarkAllPending();
   return true;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <functional>
 
 #include "Limits.h"
 #include "pages/GraphicsResources.h"
@@ -11,8 +11,6 @@
 namespace kestrel {
 
 namespace {
-
-bool PositiveFinite(double v) { return std::isfinite(v) && v > 0; }
 
 bool AllFinite(std::initializer_list<double> values) {
   for (double v : values)
@@ -25,15 +23,6 @@ double Component(double v) {
   if (std::isnan(v)) return 0;
   return std::clamp(v, 0.0, 1.0);
 }
-
-// 4 (sqrt(2) - 1) / 3 as the circle and rounded-box paths use it.
-constexpr double kKappa = 0.5522847498307935;
-
-constexpr double Radians(double degrees) { return degrees * (std::numbers::pi / 180.0); }
-constexpr double Degrees(double radians) { return radians * (180.0 / std::numbers::pi); }
-
-// The defaults of the pending strings, in TPendingState order.
-constexpr std::string_view kDefaults[] = {"0 0 0 RG", "1 1 1 rg", "1 w", "[] 0 d", "0 0 0 rg"};
 
 // Reads one part of a custom dash pattern: the digits and one decimal point
 // that remain after dropping every "-" (which makes the value negative);
@@ -71,163 +60,105 @@ bool HasNonzeroDigit(std::string_view text) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- writer
+// ---------------------------------------------------------------- painter
 
-void TPDFContentWriter::SetPrecision(int precision) { precision_ = std::clamp(precision, 2, 8); }
+namespace {
 
-void TPDFContentWriter::AppendNumber(Bytes& out, double value, int precision) {
-  kestrel::AppendNumber(out, value, precision);
-  out += ' ';
+TPDFCanvas& SelectedPageCanvas(TPDFDocument& document) { return TPDFPainter::Of(document); }
+
+void ForEachPage(TPDFDocument& document,
+                 const std::function<void(TPDFDictionary*, int32_t)>& fn) {
+  TPDFPageTree::Of(document).ForEachPage(fn);
 }
 
-void TPDFContentWriter::AppendFixedNumber(Bytes& out, double value, int precision) {
-  // Fifteen significant digits (0 for what would need an exponent), then
-  // padded or cut to exactly `precision` decimals.
-  const std::size_t start = out.size();
-  AppendExactNumber(out, value);
-  std::size_t dot = out.find('.', start);
-  if (dot == Bytes::npos) {
-    dot = out.size();
-    out += '.';
-  }
-  const std::size_t want = dot + 1 + static_cast<std::size_t>(std::clamp(precision, 2, 8));
-  if (out.size() > want) out.resize(want);
-  while (out.size() < want) out += '0';
-  out += ' ';
-}
-
-TPDFContentWriter& TPDFContentWriter::Number(double value) {
-  AppendNumber(text_, value, precision_);
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::FixedNumber(double value) {
-  AppendFixedNumber(text_, value, precision_);
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::Name(std::string_view name) {
-  AppendNameText(text_, name);
-  text_ += ' ';
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::String(std::string_view bytes) {
-  AppendLiteralString(text_, bytes);
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::Op(std::string_view op) {
-  text_ += op;
-  text_ += '\n';
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::Raw(std::string_view text) {
-  text_ += text;
-  Touch();
-  return *this;
-}
-
-TPDFContentWriter& TPDFContentWriter::Line(std::string_view text) {
-  text_ += text;
-  text_ += '\n';
-  Touch();
-  return *this;
-}
-
-bool TPDFContentWriter::EndsWith(std::string_view tail) const {
-  return text_.size() >= tail.size() &&
-         std::string_view(text_).substr(text_.size() - tail.size()) == tail;
-}
-
-bool TPDFContentWriter::TakeBack(std::string_view tail) {
-  if (!EndsWith(tail)) return false;
-  text_.resize(text_.size() - tail.size());
-  changedFrom_ = std::min(changedFrom_, text_.size());
-  Touch();
+bool SeparationColor(TPDFCanvas& canvas, std::string_view colorName, double tint, Bytes& fill,
+                     Bytes& stroke) {
+  TPDFGraphicsResources& resources = TPDFGraphicsResources::Of(canvas.Document());
+  const TPDFResourceEntry* entry = resources.FindSeparationColor(colorName);
+  if (!entry) return false;
+  canvas.AddResource("ColorSpace", entry->ResourceName, resources.NewReference(*entry));
+  TPDFContentWriter f(canvas.Precision()), s(canvas.Precision());
+  f.Name(entry->ResourceName).Word("cs").Number(tint).LastOp("scn");
+  s.Name(entry->ResourceName).Word("CS").Number(tint).LastOp("SCN");
+  fill = f.TakeText();
+  stroke = s.TakeText();
   return true;
 }
 
-void TPDFContentWriter::Assign(std::string_view text) {
-  text_.assign(text);
-  changedFrom_ = 0;
-  Touch();
+bool ShaderColor(TPDFCanvas& canvas, std::string_view shaderName, Bytes& fill, Bytes& stroke) {
+  TPDFGraphicsResources& resources = TPDFGraphicsResources::Of(canvas.Document());
+  const TPDFShader* shader = resources.FindShader(shaderName);
+  if (!shader) return false;
+  canvas.AddResource("Pattern", shader->Pattern.ResourceName,
+                     resources.NewReference(shader->Pattern));
+  TPDFContentWriter f(canvas.Precision()), s(canvas.Precision());
+  f.Name("Pattern").Word("cs").Name(shader->Pattern.ResourceName).LastOp("scn");
+  s.Name("Pattern").Word("CS").Name(shader->Pattern.ResourceName).LastOp("SCN");
+  fill = f.TakeText();
+  stroke = s.TakeText();
+  return true;
 }
 
-// ---------------------------------------------------------------- painter
+// The page tree is what the subsystems below it draw on and walk through.
+const bool kHooksSet = [] {
+  TPDFPageHooks hooks;
+  hooks.SelectedPageCanvas = &SelectedPageCanvas;
+  hooks.ForEachPage = &ForEachPage;
+  hooks.SeparationColor = &SeparationColor;
+  hooks.ShaderColor = &ShaderColor;
+  TPDFCanvases::SetPageHooks(hooks);
+  return true;
+}();
+
+}  // namespace
 
 TPDFPainter::TPDFPainter(TPDFDocument& document)
-    : document_(document), out_(document.Pool().Precision()) {
+    : TPDFCanvas(document, document.Pool().Precision()),
+      space_(TPDFCanvases::Of(document).UserSpace()),
+      path_(TPDFPath::Buffered(out_)) {
   // The page tree is not asked for here: it makes the painter while it is
   // being made itself, and resets it when it selects its first page.
-  ResetSlots();
+  (void)kHooksSet;
 }
 
 TPDFPageTree& TPDFPainter::Tree() { return TPDFPageTree::Of(document_); }
 
-void TPDFPainter::Ready() { Tree().EnsureLayers(); }
+void TPDFPainter::Prepare() { Tree().EnsureLayers(); }
 
-TPDFContentWriter& TPDFPainter::Out() {
-  Ready();
-  return out_;
+double TPDFPainter::XToPoints(double x) { return space_.XToPoints(x, Tree().PageWidth()); }
+
+double TPDFPainter::YToPoints(double y) { return space_.YToPoints(y, Tree().PageHeight()); }
+
+double TPDFPainter::XFromPoints(double points) {
+  return space_.XFromPoints(points, Tree().PageWidth());
 }
 
-void TPDFPainter::SetMeasurementUnits(int32_t units) {
-  switch (units) {
-    case 1: unitsFactor_ = 25.4 / 72; break;
-    case 2: unitsFactor_ = 1.0 / 72; break;
-    default: unitsFactor_ = 1.0; break;
-  }
+double TPDFPainter::YFromPoints(double points) {
+  return space_.YFromPoints(points, Tree().PageHeight());
 }
 
-bool TPDFPainter::SetScale(double points) {
-  if (!PositiveFinite(points) || !PositiveFinite(1 / points)) return false;
-  unitsFactor_ = 1 / points;
-  return true;
+double TPDFPainter::Width() { return Tree().PageWidth(); }
+
+double TPDFPainter::Height() { return Tree().PageHeight(); }
+
+TPDFDictionary* TPDFPainter::Resources(bool make) {
+  TPDFPageTree& tree = Tree();
+  TPDFDictionary* page = tree.SelectedPageDictionary();
+  if (!page) return nullptr;
+  TPDFObject* resources = tree.InheritedValue(page, "Resources");
+  if (TPDFDictionary* found = resources ? resources->AsDictionary() : nullptr) return found;
+  if (!make) return nullptr;
+  return DictionaryEntry(document_.Pool(), page, "Resources");
 }
 
-bool TPDFPainter::MultiplyScale(double factor) {
-  if (!PositiveFinite(factor)) return false;
-  const double next = unitsFactor_ / factor;
-  if (!PositiveFinite(next)) return false;
-  unitsFactor_ = next;
-  return true;
+void TPDFPainter::SetResources(TPDFDictionary* own) {
+  TPDFDictionary* page = Tree().SelectedPageDictionary();
+  if (page && own) page->SetValueByName("Resources", own);
 }
 
-void TPDFPainter::SetOrigin(int32_t origin) { origin_ = (origin < 0 || origin > 3) ? 0 : origin; }
-
-double TPDFPainter::XToPoints(double x) { return XToPoints(x, Tree().PageWidth()); }
-
-double TPDFPainter::YToPoints(double y) { return YToPoints(y, Tree().PageHeight()); }
-
-double TPDFPainter::XFromPoints(double points) { return XFromPoints(points, Tree().PageWidth()); }
-
-double TPDFPainter::YFromPoints(double points) { return YFromPoints(points, Tree().PageHeight()); }
-
-double TPDFPainter::XToPoints(double x, double pageWidth) const {
-  const double p = LengthToPoints(x);
-  return (origin_ == 2 || origin_ == 3) ? pageWidth - p : p;
-}
-
-double TPDFPainter::YToPoints(double y, double pageHeight) const {
-  const double p = LengthToPoints(y);
-  return (origin_ == 1 || origin_ == 2) ? pageHeight - p : p;
-}
-
-double TPDFPainter::XFromPoints(double points, double pageWidth) const {
-  const double p = (origin_ == 2 || origin_ == 3) ? pageWidth - points : points;
-  return LengthFromPoints(p);
-}
-
-double TPDFPainter::YFromPoints(double points, double pageHeight) const {
-  const double p = (origin_ == 1 || origin_ == 2) ? pageHeight - points : points;
-  return LengthFromPoints(p);
+bool TPDFPainter::AddResource(std::string_view category, std::string_view name,
+                              TPDFObject* reference) {
+  return Tree().AddResource(category, name, reference);
 }
 
 // ---------------------------------------------------------------- storing
@@ -244,7 +175,11 @@ void TPDFPainter::EndPageUpdate() {
 void TPDFPainter::StoreInto(TPDFStream& layer) {
   const Bytes& text = out_.Text();
   Bytes closers;
-  for (int i = 0; i < depth_; ++i) closers += "Q\n";
+  if (depth_ > 0) {
+    TPDFContentWriter closing;
+    for (int i = 0; i < depth_; ++i) closing.Op("Q");
+    closers = closing.TakeText();
+  }
   TPDFDictionary* dict = layer.Dictionary();
   // The layer holds exactly what the last store left (its stamp changes
   // with any other change of its data), so only the changed end of the
@@ -278,105 +213,12 @@ void TPDFPainter::LoadContent(std::string_view text) {
   depth_ = 0;
 }
 
-void TPDFPainter::ResetSlots() {
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
-    slots_[i].Text.assign(kDefaults[i]);
-    slots_[i].Pending = true;
-  }
-}
-
 void TPDFPainter::Reset(std::string_view layerText) {
   ResetSlots();
-  path_.clear();
-  pathOpen_ = false;
-  currentX_ = currentY_ = 0;
+  path_ = TPDFPath::Buffered(out_);
   updateMode_ = false;
   LoadContent(layerText);
-  for (const auto& listener : resetListeners_) listener();
-}
-
-void TPDFPainter::AddResetListener(std::function<void()> listener) {
-  resetListeners_.push_back(std::move(listener));
-}
-
-void TPDFPainter::AddRestoreListener(std::function<void()> listener) {
-  restoreListeners_.push_back(std::move(listener));
-}
-
-// ---------------------------------------------------------------- pending state
-
-Bytes TPDFPainter::OperatorText(std::initializer_list<double> numbers, std::string_view op) const {
-  Bytes text;
-  for (double v : numbers) TPDFContentWriter::AppendNumber(text, v, out_.Precision());
-  text += op;
-  return text;
-}
-
-void TPDFPainter::SetPendingOperator(TPendingState which, Bytes op) {
-  Ready();
-  slot(which).Text = std::move(op);
-  slot(which).Pending = true;
-  if (which == TPendingState::FillColor) slot(TPendingState::TextColor).Pending = true;
-}
-
-void TPDFPainter::MarkPending(TPendingState which) {
-  Ready();
-  slot(which).Pending = true;
-}
-
-void TPDFPainter::MarkAllPending() {
-  for (Slot& s : slots_) s.Pending = true;
-  for (const auto& listener : restoreListeners_) listener();
-}
-
-void TPDFPainter::WritePending(TPendingState which) {
-  Ready();
-  Slot& s = slot(which);
-  if (!s.Pending) return;
-  out_.Line(s.Text);
-  s.Pending = false;
-  if (which == TPendingState::FillColor) slot(TPendingState::TextColor).Pending = true;
-  if (which == TPendingState::TextColor) slot(TPendingState::FillColor).Pending = true;
-}
-
-void TPDFPainter::WriteOperator(TPendingState which) {
-  Ready();
-  out_.Line(slot(which).Text);
-}
-
-void TPDFPainter::WritePendingSet(bool stroke, bool fill, bool style, bool dash) {
-  if (stroke) WritePending(TPendingState::StrokeColor);
-  if (fill) WritePending(TPendingState::FillColor);
-  if (style) WritePending(TPendingState::LineStyle);
-  if (dash) WritePending(TPendingState::Dash);
-}
-
-Bytes TPDFPainter::LineStyleText(double widthPoints) const {
-  Bytes text;
-  TPDFContentWriter::AppendNumber(text, widthPoints, out_.Precision());
-  text += "w ";
-  text += std::to_string(lineCap_);
-  text += " J ";
-  text += std::to_string(lineJoin_);
-  text += " j";
-  return text;
-}
-
-Bytes TPDFPainter::DashText(double onPoints, double offPoints) const {
-  // A length that the number format would write as 0 (not finite, or too
-  // large for it) makes a solid line too: a dash of zeros is an error.
-  auto usable = [](double v) { return std::isfinite(v) && v >= 0.1 && v < 1e15; };
-  if (!usable(onPoints) || !usable(offPoints)) return "[] 0 d";
-  Bytes text = "[ ";
-  TPDFContentWriter::AppendNumber(text, onPoints, out_.Precision());
-  TPDFContentWriter::AppendNumber(text, offPoints, out_.Precision());
-  text += "] 0 d";
-  return text;
-}
-
-void TPDFPainter::SetLineWidthPoints(double points) {
-  lineWidth_ = points;
-  SetPendingOperator(TPendingState::LineStyle, LineStyleText(points));
+  TPDFCanvases::Of(document_).NotifyReset(*this);
 }
 
 // ---------------------------------------------------------------- colours
@@ -403,34 +245,6 @@ void TPDFPainter::SetLineColorCMYK(double c, double m, double y, double k) {
   SetPendingOperator(
       TPendingState::StrokeColor,
       OperatorText({Component(c), Component(m), Component(y), Component(k)}, "K"));
-}
-
-bool TPDFPainter::SeparationColorOperators(std::string_view colorName, double tint, Bytes& fill,
-                                           Bytes& stroke) {
-  TPDFGraphicsResources& resources = TPDFGraphicsResources::Of(document_);
-  const TPDFResourceEntry* entry = resources.FindSeparationColor(colorName);
-  if (!entry) return false;
-  Tree().AddResource("ColorSpace", entry->ResourceName, resources.NewReference(*entry));
-  Bytes name;
-  AppendNameText(name, entry->ResourceName);
-  Bytes number;
-  TPDFContentWriter::AppendNumber(number, tint, out_.Precision());
-  fill = name + " cs " + number + "scn";
-  stroke = name + " CS " + number + "SCN";
-  return true;
-}
-
-bool TPDFPainter::ShaderColorOperators(std::string_view shaderName, Bytes& fill, Bytes& stroke) {
-  TPDFGraphicsResources& resources = TPDFGraphicsResources::Of(document_);
-  const TPDFShader* shader = resources.FindShader(shaderName);
-  if (!shader) return false;
-  Tree().AddResource("Pattern", shader->Pattern.ResourceName,
-                     resources.NewReference(shader->Pattern));
-  Bytes name;
-  AppendNameText(name, shader->Pattern.ResourceName);
-  fill = "/Pattern cs " + name + " scn";
-  stroke = "/Pattern CS " + name + " SCN";
-  return true;
 }
 
 bool TPDFPainter::SetFillColorSep(std::string_view colorName, double tint) {
@@ -470,26 +284,13 @@ bool TPDFPainter::SetLineWidth(double width) {
   return true;
 }
 
-void TPDFPainter::SetLineCap(int32_t cap) {
-  Ready();
-  // Caps and joins are 0, 1 and 2 in PDF; a reader stops at any other
-  // value, so 3 is written as 0 like every other value out of range.
-  lineCap_ = (cap < 0 || cap > 2) ? 0 : cap;
-  SetPendingOperator(TPendingState::LineStyle, LineStyleText(lineWidth_));
-}
-
-void TPDFPainter::SetLineJoin(int32_t join) {
-  Ready();
-  lineJoin_ = (join < 0 || join > 2) ? 0 : join;
-  SetPendingOperator(TPendingState::LineStyle, LineStyleText(lineWidth_));
-}
-
 void TPDFPainter::SetLineDash(double on, double off) {
   SetPendingOperator(TPendingState::Dash, DashText(LengthToPoints(on), LengthToPoints(off)));
 }
 
 bool TPDFPainter::SetCustomLineDash(std::string_view pattern, double phase) {
-  Bytes values;
+  TPDFContentWriter dash(Precision());
+  dash.Word("[");
   bool any = false;
   std::size_t start = 0;
   while (start <= pattern.size()) {
@@ -500,53 +301,51 @@ bool TPDFPainter::SetCustomLineDash(std::string_view pattern, double phase) {
     // A value the fixed format writes as zero ends the pattern as well: a
     // dash of zeros is an error for readers.
     Bytes text;
-    TPDFContentWriter::AppendFixedNumber(text, LengthToPoints(value), out_.Precision());
+    TPDFContentWriter::AppendFixedNumber(text, LengthToPoints(value), Precision());
     if (!HasNonzeroDigit(text)) break;
-    values += text;
+    dash.FixedNumber(LengthToPoints(value));
     any = true;
     start = comma + 1;
   }
   if (!any) return false;
-  Bytes dash = "[ " + values + "] ";
-  TPDFContentWriter::AppendFixedNumber(dash, LengthToPoints(phase), out_.Precision());
-  dash += 'd';
-  SetPendingOperator(TPendingState::Dash, std::move(dash));
+  dash.Word("]").FixedNumber(LengthToPoints(phase)).LastOp("d");
+  SetPendingOperator(TPendingState::Dash, dash.TakeText());
   return true;
 }
 
 // ---------------------------------------------------------------- graphics state
 
 void TPDFPainter::SetTransparency(int32_t transparency) {
-  Ready();
+  Prepare();
   if (transparency < 0 || transparency > 100) transparency = 0;
   TPDFGraphicsResources& resources = TPDFGraphicsResources::Of(document_);
   const TPDFResourceEntry* state = resources.TransparencyState(transparency);
   if (!state) return;
-  Tree().AddResource("ExtGState", state->ResourceName, resources.NewReference(*state));
+  AddResource("ExtGState", state->ResourceName, resources.NewReference(*state));
   out_.Name(state->ResourceName).Op("gs");
   ContentChanged();
 }
 
 void TPDFPainter::SetBlendMode(int32_t mode) {
-  Ready();
+  Prepare();
   if (mode < 0 || mode > 15) mode = 0;
   TPDFGraphicsResources& resources = TPDFGraphicsResources::Of(document_);
   const TPDFResourceEntry* state = resources.BlendModeState(mode);
   if (!state) return;
-  Tree().AddResource("ExtGState", state->ResourceName, resources.NewReference(*state));
+  AddResource("ExtGState", state->ResourceName, resources.NewReference(*state));
   out_.Name(state->ResourceName).Op("gs");
   ContentChanged();
 }
 
 void TPDFPainter::SaveState() {
-  Ready();
+  Prepare();
   out_.Op("q");
   ++depth_;
   ContentChanged();
 }
 
 bool TPDFPainter::LoadState() {
-  Ready();
+  Prepare();
   // A "Q" without its "q" would undo a state the layer never saved, which
   // readers report as an error.
   if (depth_ == 0) return false;
@@ -559,297 +358,105 @@ bool TPDFPainter::LoadState() {
 
 // ---------------------------------------------------------------- paths
 
-void TPDFPainter::PathMoveTo(double x, double y) {
-  TPDFContentWriter::AppendNumber(path_, x, out_.Precision());
-  TPDFContentWriter::AppendNumber(path_, y, out_.Precision());
-  path_ += "m\n";
-  currentX_ = x;
-  currentY_ = y;
-}
-
-void TPDFPainter::PathLineTo(double x, double y) {
-  TPDFContentWriter::AppendNumber(path_, x, out_.Precision());
-  TPDFContentWriter::AppendNumber(path_, y, out_.Precision());
-  path_ += "l\n";
-  currentX_ = x;
-  currentY_ = y;
-}
-
-void TPDFPainter::PathCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-  const int p = out_.Precision();
-  for (double v : {x1, y1, x2, y2, x3, y3}) TPDFContentWriter::AppendNumber(path_, v, p);
-  path_ += "c\n";
-  currentX_ = x3;
-  currentY_ = y3;
-}
-
-void TPDFPainter::PathArcSegment(double cx, double cy, double r, double a1, double a2,
-                                 double yScale) {
-  const double ax = r * std::sin(Radians(a1)), ay = r * std::cos(Radians(a1));
-  const double bx = r * std::sin(Radians(a2)), by = r * std::cos(Radians(a2));
-  const double q1 = ax * ax + ay * ay;
-  const double q2 = q1 + ax * bx + ay * by;
-  const double cross = ax * by - ay * bx;
-  // A segment without extent (or radius) has no direction to bend in: its
-  // control points sit on its ends, and no division by zero is written.
-  double k2 = 0;
-  if (cross != 0) k2 = 4.0 / 3.0 * (std::sqrt(std::max(0.0, 2 * q1 * q2)) - q2) / cross;
-  if (!std::isfinite(k2)) k2 = 0;
-  PathCurveTo(cx + ax - k2 * ay, cy + (ay + k2 * ax) * yScale, cx + bx + k2 * by,
-              cy + (by - k2 * bx) * yScale, cx + bx, cy + by * yScale);
-}
-
 bool TPDFPainter::StartPath(double x, double y) {
-  Ready();
+  Prepare();
   const double px = XToPoints(x), py = YToPoints(y);
   if (!AllFinite({px, py})) return false;
-  path_.clear();
-  pathOpen_ = true;
-  PathMoveTo(px, py);
+  path_.Clear();
+  path_.MoveTo(px, py);
   return true;
 }
 
 bool TPDFPainter::MovePath(double x, double y) {
-  Ready();
+  Prepare();
   const double px = XToPoints(x), py = YToPoints(y);
   if (!AllFinite({px, py})) return false;
-  pathOpen_ = true;
-  PathMoveTo(px, py);
+  path_.MoveTo(px, py);
   return true;
 }
 
 bool TPDFPainter::AddLineToPath(double x, double y) {
-  Ready();
+  Prepare();
   const double px = XToPoints(x), py = YToPoints(y);
   if (!AllFinite({px, py})) return false;
-  PathLineTo(px, py);
+  path_.LineTo(px, py);
   return true;
 }
 
 bool TPDFPainter::AddCurveToPath(double x1, double y1, double x2, double y2, double x3,
                                  double y3) {
-  Ready();
+  Prepare();
   const double p[] = {XToPoints(x1), YToPoints(y1), XToPoints(x2),
                       YToPoints(y2), XToPoints(x3), YToPoints(y3)};
   if (!AllFinite({p[0], p[1], p[2], p[3], p[4], p[5]})) return false;
-  PathCurveTo(p[0], p[1], p[2], p[3], p[4], p[5]);
+  path_.CurveTo(p[0], p[1], p[2], p[3], p[4], p[5]);
   return true;
 }
 
 bool TPDFPainter::AddArcToPath(double centerX, double centerY, double totalAngle) {
-  Ready();
+  Prepare();
   const double cx = XToPoints(centerX), cy = YToPoints(centerY);
   if (totalAngle == 0 || !AllFinite({cx, cy, totalAngle})) return false;
   if (std::fabs(totalAngle) > limits::kMaxPathArcSweep) return false;
-  const double dx = currentX_ - cx, dy = currentY_ - cy;
-  const double r = std::hypot(dx, dy);
-  // With the current point at the centre the radius is 0 and the start
-  // angle undefined (a division by zero): no curve is added, and the call
-  // says so. A curve of radius 0 would only repeat the centre.
-  if (r == 0 || !std::isfinite(r)) return false;
-  double angle = Degrees(std::asin(std::clamp(dx / r, -1.0, 1.0)));
-  if (currentY_ < cy) angle = 180 - angle;
-  double remaining = totalAngle;
-  while (remaining != 0) {
-    const double step = std::clamp(remaining, -90.0, 90.0);
-    PathArcSegment(cx, cy, r, angle, angle + step, 1);
-    angle += step;
-    remaining -= step;
-  }
-  return true;
+  return path_.ArcAround(cx, cy, totalAngle);
 }
 
 void TPDFPainter::ClosePath() {
-  Ready();
-  if (pathOpen_) path_ += "h\n";
-}
-
-void TPDFPainter::WritePaint(int32_t options, bool evenOdd) {
-  switch (options) {
-    case 0: out_.Op("S"); break;
-    case 1: out_.Op(evenOdd ? "f*" : "f"); break;
-    case 2: out_.Op(evenOdd ? "B*" : "B"); break;
-    // Without a painting operator the path would run into whatever comes
-    // next, which readers reject: "n" ends it unpainted.
-    default: out_.Op("n"); break;
-  }
-}
-
-void TPDFPainter::PaintPath(int32_t options, bool evenOdd) {
-  out_.Raw(path_);
-  WritePaint(options, evenOdd);
-  path_.clear();
-  pathOpen_ = false;
+  Prepare();
+  if (path_.Open()) path_.Close();
 }
 
 void TPDFPainter::DrawPath(int32_t options, bool evenOdd) {
-  Ready();
-  if (!pathOpen_) return;
+  Prepare();
+  if (!path_.Open()) return;
   WritePendingSet(true, true, true, true);
   MarkPending(TPendingState::TextColor);
-  PaintPath(options, evenOdd);
+  PaintPath(out_, path_, options, evenOdd);
   ContentChanged();
 }
 
 void TPDFPainter::SetClippingPath(bool evenOdd) {
-  Ready();
-  if (!pathOpen_) return;
-  out_.Raw(path_);
+  Prepare();
+  if (!path_.Open()) return;
+  out_.Raw(path_.Text());
   out_.Op(evenOdd ? "W* n" : "W n");
-  path_.clear();
-  pathOpen_ = false;
+  path_.Clear();
   ContentChanged();
 }
 
 // ---------------------------------------------------------------- shapes in points
 
 bool TPDFPainter::LinePt(double x1, double y1, double x2, double y2) {
-  Ready();
-  if (!AllFinite({x1, y1, x2, y2})) return false;
-  WritePendingSet(true, false, true, true);
-  out_.Number(x1).Number(y1).Raw("m ").Number(x2).Number(y2).Op("l S");
-  ContentChanged();
-  return true;
+  return DrawLinePt(*this, x1, y1, x2, y2);
 }
 
 bool TPDFPainter::BoxPt(double left, double top, double width, double height, int32_t options) {
-  Ready();
-  if (!AllFinite({left, top, width, height})) return false;
-  WritePendingSet(true, true, true, true);
-  MarkPending(TPendingState::TextColor);
-  out_.Number(left).Number(top - height).Number(width).Number(height).Op("re");
-  WritePaint(options, false);
-  ContentChanged();
-  return true;
+  return DrawBoxPt(*this, left, top, width, height, options);
 }
 
 bool TPDFPainter::RoundedBoxPt(double left, double top, double width, double height,
                                double radius, int32_t options) {
-  Ready();
-  if (!AllFinite({left, top, width, height, radius})) return false;
-  WriteOperator(TPendingState::StrokeColor);
-  WriteOperator(TPendingState::FillColor);
-  WriteOperator(TPendingState::LineStyle);
-  WritePending(TPendingState::Dash);
-  MarkPending(TPendingState::TextColor);
-  const double l = left, rt = left + width, b = top - height, t = top, r = radius;
-  const double c = kKappa * r;
-  path_.clear();
-  PathMoveTo(l, b + r);
-  PathCurveTo(l, b + r - c, l + r - c, b, l + r, b);
-  PathLineTo(rt - r, b);
-  PathCurveTo(rt - r + c, b, rt, b + r - c, rt, b + r);
-  PathLineTo(rt, t - r);
-  PathCurveTo(rt, t - r + c, rt - r + c, t, rt - r, t);
-  PathLineTo(l + r, t);
-  PathCurveTo(l + r - c, t, l, t - r + c, l, t - r);
-  PathLineTo(l, b + r);
-  PaintPath(options, false);
-  ContentChanged();
-  return true;
+  return EndsPath(DrawRoundedBoxPt(*this, left, top, width, height, radius, options));
 }
 
 bool TPDFPainter::EllipsePt(double x, double y, double width, double height, int32_t options) {
-  Ready();
-  if (!AllFinite({x, y, width, height})) return false;
-  WritePendingSet(true, true, true, true);
-  MarkPending(TPendingState::TextColor);
-  const double rx = width / 2, ry = height / 2;
-  const double cx = kKappa * rx, cy = kKappa * ry;
-  path_.clear();
-  PathMoveTo(x - rx, y);
-  PathCurveTo(x - rx, y - cy, x - cx, y - ry, x, y - ry);
-  PathCurveTo(x + cx, y - ry, x + rx, y - cy, x + rx, y);
-  PathCurveTo(x + rx, y + cy, x + cx, y + ry, x, y + ry);
-  PathCurveTo(x - cx, y + ry, x - rx, y + cy, x - rx, y);
-  PaintPath(options, false);
-  ContentChanged();
-  return true;
+  return EndsPath(DrawEllipsePt(*this, x, y, width, height, options));
 }
 
 bool TPDFPainter::CirclePt(double x, double y, double radius, int32_t options) {
-  Ready();
-  if (!AllFinite({x, y, radius})) return false;
-  const bool stroking = options == 0 || options == 2;
-  const bool filling = options == 1 || options == 2;
-  WritePendingSet(stroking, filling, stroking, stroking);
-  if (filling) MarkPending(TPendingState::TextColor);
-  const double r = radius, c = kKappa * radius;
-  path_.clear();
-  PathMoveTo(x - r, y);
-  PathCurveTo(x - r, y - c, x - c, y - r, x, y - r);
-  PathCurveTo(x + c, y - r, x + r, y - c, x + r, y);
-  PathCurveTo(x + r, y + c, x + c, y + r, x, y + r);
-  PathCurveTo(x - c, y + r, x - r, y + c, x - r, y);
-  PaintPath(options, false);
-  ContentChanged();
-  return true;
-}
-
-bool TPDFPainter::ArcShape(double x, double y, double r, double start, double extent,
-                           double yScale, int32_t pie, int32_t options) {
-  WritePendingSet(true, true, true, true);
-  MarkPending(TPendingState::TextColor);
-  path_.clear();
-  const double sx = x + r * std::sin(Radians(start));
-  const double sy = y + r * std::cos(Radians(start)) * yScale;
-  if (pie == 1) {
-    PathMoveTo(x, y);
-    PathLineTo(sx, sy);
-  } else {
-    PathMoveTo(sx, sy);
-  }
-  if (extent > 0) {
-    double angle = start, remaining = extent;
-    while (remaining > 0) {
-      const double step = std::min(90.0, remaining);
-      PathArcSegment(x, y, r, angle, angle + step, yScale);
-      angle += step;
-      remaining -= step;
-    }
-  } else {
-    PathArcSegment(x, y, r, start, start + extent, yScale);
-  }
-  if (pie == 1 || options == 3) path_ += "h\n";
-  PaintPath(options == 3 ? 2 : options, false);
-  ContentChanged();
-  return true;
+  return EndsPath(DrawCirclePt(*this, x, y, radius, options));
 }
 
 bool TPDFPainter::ArcPt(double x, double y, double radius, double startAngle, double endAngle,
                         int32_t pie, int32_t options) {
-  Ready();
-  if (!AllFinite({x, y, radius, startAngle, endAngle})) return false;
-  const double extent = endAngle - startAngle;
-  if (!std::isfinite(extent) || std::fabs(extent) > 360) return false;
-  return ArcShape(x, y, radius, startAngle, extent, 1, pie, options);
+  return EndsPath(DrawArcPt(*this, x, y, radius, startAngle, endAngle, pie, options));
 }
 
 bool TPDFPainter::EllipticArcPt(double x, double y, double width, double height,
                                 double startAngle, double endAngle, int32_t pie,
                                 int32_t options) {
-  Ready();
-  if (!AllFinite({x, y, width, height, startAngle, endAngle})) return false;
-  if (!std::isfinite(endAngle - startAngle) || std::fabs(endAngle - startAngle) > 360) return false;
-  // The y offsets are scaled by height / width: without a width there is no
-  // ellipse to draw.
-  if (width == 0) return false;
-  const double ratio = height / width;
-  if (!std::isfinite(ratio)) return false;
-  // The angles on the ellipse become angles on the circle of radius
-  // width / 2, in the quadrant of the original angle.
-  auto onCircle = [ratio](double a, double fullTurnLimit) {
-    double e = Degrees(std::atan(std::tan(Radians(a)) * ratio));
-    if (a > 90 && a <= 270) {
-      e += 180;
-    } else if (a > 270 && a <= fullTurnLimit) {
-      e += 360;
-    }
-    return e;
-  };
-  const double start = onCircle(startAngle, 360);
-  const double end = onCircle(endAngle, 460);
-  return ArcShape(x, y, width / 2, start, end - start, ratio, pie, options);
+  return EndsPath(
+      DrawEllipticArcPt(*this, x, y, width, height, startAngle, endAngle, pie, options));
 }
 
 // ---------------------------------------------------------------- shapes in caller units
