@@ -30,11 +30,6 @@ for _name in SUBSYSTEMS:
 # Annotations are the ground forms stand on; no other subsystem reaches them.
 ALLOWED["forms"].add("annotations")
 
-# Temporary: fonts and images still include a few pages/ headers, which are
-# being removed; these two entries go when they are.
-ALLOWED["fonts"].add("pages")
-ALLOWED["images"].add("pages")
-
 # Headers at the top of src/ that every folder may include.
 SHARED_HEADERS = {"Limits.h", "Utf8.h"}
 
