@@ -98,11 +98,13 @@ Bytes GetDocumentMetadata(TPDFDocument& doc) {
 
 FileMetadataResult ReadFileMetadata(const std::string& fileName, Bytes& xmp) {
   xmp.clear();
-  Bytes text;
-  if (!platform::FileExists(fileName) || !platform::ReadWholeFile(fileName, text))
-    return FileMetadataResult::NoFile;
+  if (!platform::FileExists(fileName)) return FileMetadataResult::NoFile;
   TPDFDocument doc;
-  if (!ReadFromText(doc, std::move(text))) return FileMetadataResult::NotPdf;
+  if (const TStatus status = ReadFromFile(doc, fileName); !status) {
+    const TError error = status.error();
+    return error == TError::FileOpen || error == TError::FileRead ? FileMetadataResult::NoFile
+                                                                   : FileMetadataResult::NotPdf;
+  }
   TPDFStream* stream = MetadataStream(doc);
   if (!stream) return FileMetadataResult::Read;
   // The stored bytes of encrypted metadata are never handed out as if they

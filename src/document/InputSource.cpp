@@ -51,9 +51,7 @@ class FileSource final : public RangeSource {
 class TailOfSource final : public RangeSource {
  public:
   TailOfSource(TSourcePtr base, uint64_t from) : base_(std::move(base)) {
-    const std::string_view all = base_->All();
-    const std::string_view tail = all.substr(std::min<std::size_t>(
-        static_cast<std::size_t>(std::min<uint64_t>(from, all.size())), all.size()));
+    const std::string_view tail = base_->View(from, base_->Size());
     SetRange(tail.data(), tail.size());
   }
 

@@ -78,6 +78,7 @@ TStatus OpenSource(TPDFDocument& doc) {
   bool haveTrailer = false;
   const int64_t size = static_cast<int64_t>(source.size());
   TPDFXRefReader reader(source);
+  reader.Warnings = &doc.Warnings;
   reader.OnEntry = [&](int32_t number, int64_t offset, char kind, int32_t generation) {
     if (kind != 'n' && kind != 'c') return;
     if (number < 0) return;
