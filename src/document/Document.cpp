@@ -101,7 +101,17 @@ void TPDFIndObj::Load() {
       CryptState = !security || security->StoredObjectsReadable() ? kCryptPlain : kCryptLocked;
     }
   }
-  const Bytes text = CryptState == kCryptLocked ? Bytes() : RawText();
+  // Objects in the loaded file are read where they lie, without a copy.
+  Bytes held;
+  std::string_view text;
+  if (CryptState != kCryptLocked) {
+    if (!Unloaded && !Compressed) {
+      text = SourceBytes();
+    } else {
+      held = RawText();
+      text = held;
+    }
+  }
   const ObjectHeader header = ReadObjectHeader(text);
   TPDFObject* result = nullptr;
   if (header.Matches(Number, Generation)) {

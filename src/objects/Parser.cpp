@@ -11,6 +11,9 @@ namespace kestrel {
 
 namespace {
 
+// How far behind a stream's dictionary its "stream" keyword may start.
+constexpr std::size_t kStreamKeywordWindow = 1024;
+
 bool IsDigit(unsigned char c) {
   return c >= '0' && c <= '9';
 }
@@ -587,8 +590,13 @@ std::optional<StreamBodySpan> LocateStreamBody(std::string_view body, std::size_
                                                const TPDFDictionary& dict,
                                                const ReferenceLookup& lookup) {
   // The keyword is looked for behind the dictionary only: a name or string
-  // inside it may hold the letters too ("/application#2Foctet-stream").
-  const std::size_t keyword = body.find("stream", std::min(dictionaryEnd, body.size()));
+  // inside it may hold the letters too ("/application#2Foctet-stream"). It
+  // stands right behind it in any file worth reading; the search stays near
+  // the dictionary, so that an object followed by a long stretch of other
+  // bytes (a gap of gigabytes in a large file) is not searched through.
+  const std::size_t from = std::min(dictionaryEnd, body.size());
+  std::size_t keyword = body.substr(from, kStreamKeywordWindow).find("stream");
+  if (keyword != std::string_view::npos) keyword += from;
   if (keyword == std::string_view::npos ||
       body.find("endstream", keyword) == std::string_view::npos)
     return std::nullopt;
