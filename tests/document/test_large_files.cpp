@@ -2,7 +2,9 @@
 // lie past 3 GiB and past 4 GiB (the gap is NUL bytes, white space to a PDF
 // reader) loads with its page, saves, and is read by qpdf as well.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -66,16 +68,22 @@ bool MakeSparsePdf(const std::string& path) {
       return false;
     }
   }
+#ifdef _WIN32
+  const bool sparse = false;  // not told apart here: never made on Windows
+#else
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_blocks) * 512 > kGiB) {
-    std::filesystem::remove(path);
-    return false;
-  }
-  return true;
+  const bool sparse =
+      ::stat(path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_blocks) * 512 < kGiB;
+#endif
+  if (!sparse) std::filesystem::remove(path);
+  return sparse;
 }
 
 TEST(LargeFile, ObjectsPastThreeAndFourGiBLoadAndSave) {
   if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit process cannot map a file over 4 GiB";
+#ifdef _WIN32
+  GTEST_SKIP() << "sparse files are made on Linux only";
+#endif
   const std::string path = kestrel::testing::OutputPath("large-files", "sparse.pdf").string();
   if (!MakeSparsePdf(path)) GTEST_SKIP() << "no sparse files on this file system";
   struct Remove {
