@@ -103,7 +103,7 @@ FileMetadataResult ReadFileMetadata(const std::string& fileName, Bytes& xmp) {
   if (const TStatus status = ReadFromFile(doc, fileName); !status) {
     const TError error = status.error();
     return error == TError::FileOpen || error == TError::FileRead ? FileMetadataResult::NoFile
-                                                                   : FileMetadataResult::NotPdf;
+                                                                  : FileMetadataResult::NotPdf;
   }
   TPDFStream* stream = MetadataStream(doc);
   if (!stream) return FileMetadataResult::Read;

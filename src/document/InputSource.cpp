@@ -32,7 +32,9 @@ class RangeSource : public TInputSource {
 
 class StringSource final : public RangeSource {
  public:
-  explicit StringSource(Bytes text) : text_(std::move(text)) { SetRange(text_.data(), text_.size()); }
+  explicit StringSource(Bytes text) : text_(std::move(text)) {
+    SetRange(text_.data(), text_.size());
+  }
 
  private:
   Bytes text_;
@@ -70,7 +72,7 @@ TStatus OpenFileSource(const std::string& path, TSourcePtr& source) {
   std::string detail;
   std::unique_ptr<platform::InputFile> file = platform::OpenInputFile(path, failure, detail);
   if (!file) {
-    const TError error = failure == platform::InputFileFailure::Open      ? TError::FileOpen
+    const TError error = failure == platform::InputFileFailure::Open       ? TError::FileOpen
                          : failure == platform::InputFileFailure::TooLarge ? TError::LimitReached
                                                                            : TError::FileRead;
     return {error, path + ": " + detail};

@@ -302,7 +302,8 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
 Bytes WriteToString(TPDFDocument& doc) {
   Bytes out;
   out.reserve(static_cast<std::size_t>(
-      std::min<uint64_t>(doc.Source ? doc.Source->Size() : 0, out.max_size() / 2)) + 4096);
+                  std::min<uint64_t>(doc.Source ? doc.Source->Size() : 0, out.max_size() / 2)) +
+              4096);
   const bool ok = Write(doc, [&](std::string_view bytes) {
     out.append(bytes);
     return true;

@@ -111,7 +111,8 @@ TEST(LargeFile, ObjectsPastThreeAndFourGiBLoadAndSave) {
 
   // qpdf reads the large file the same way.
   int status = 0;
-  const std::string pages = kestrel::testing::CommandOutput("qpdf --show-npages '" + path + "'", status);
+  const std::string pages =
+      kestrel::testing::CommandOutput("qpdf --show-npages '" + path + "'", status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(pages, "1\n");
 }

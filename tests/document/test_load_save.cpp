@@ -319,8 +319,9 @@ TEST(Load, AnEntryThatDoesNotReadIsSkippedAlone) {
   {
     SCOPED_TRACE("page");
     TKestrel0712 api;
-    ASSERT_EQ(api.LoadFromString(file("/Foo 9 -1 R " + goodPage + " /Rotate 90", "/Root 1 0 R /Size 6")),
-              1);
+    ASSERT_EQ(
+        api.LoadFromString(file("/Foo 9 -1 R " + goodPage + " /Rotate 90", "/Root 1 0 R /Size 6")),
+        1);
     ASSERT_EQ(api.SelectPage(1), 1);
     EXPECT_DOUBLE_EQ(api.PageWidth(), 300);
     EXPECT_EQ(api.PageRotation(), 90);
