@@ -98,11 +98,13 @@ Bytes GetDocumentMetadata(TPDFDocument& doc) {
 
 TStatus ReadFileMetadata(const std::string& fileName, Bytes& xmp) {
   xmp.clear();
-  Bytes text;
   if (!platform::FileExists(fileName)) return {TError::FileOpen, fileName};
-  if (!platform::ReadWholeFile(fileName, text)) return {TError::FileRead, fileName};
   TPDFDocument doc;
-  if (!ReadFromText(doc, std::move(text))) return {TError::NotPDF, fileName};
+  if (TStatus status = ReadFromFile(doc, fileName); !status) {
+    const TError error = status.error();
+    if (error == TError::FileOpen || error == TError::FileRead) return status;
+    return {TError::NotPDF, status.Message()};
+  }
   TPDFStream* stream = MetadataStream(doc);
   if (!stream) return {};
   // The stored bytes of encrypted metadata are never handed out as if they

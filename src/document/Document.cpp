@@ -101,7 +101,17 @@ void TPDFIndObj::Load() {
           !decryptor || decryptor->StoredObjectsReadable() ? kCryptPlain : kCryptLocked;
     }
   }
-  const Bytes text = CryptState == kCryptLocked ? Bytes() : RawText();
+  // Objects in the loaded file are read where they lie, without a copy.
+  Bytes held;
+  std::string_view text;
+  if (CryptState != kCryptLocked) {
+    if (!Unloaded && !Compressed) {
+      text = SourceBytes();
+    } else {
+      held = RawText();
+      text = held;
+    }
+  }
   const ObjectHeader header = ReadObjectHeader(text);
   TPDFObject* result = nullptr;
   if (header.Matches(Number, Generation)) {
@@ -176,12 +186,20 @@ Bytes TPDFIndObj::RawText() {
     return {};
   }
   if (Compressed) return Document->CompressedObjectText(*this);
-  const Bytes& source = Document->SourceText;
-  if (SourceOffset < 0 || SourceLength <= 0 ||
-      static_cast<std::size_t>(SourceOffset) >= source.size())
-    return {};
-  return source.substr(static_cast<std::size_t>(SourceOffset),
-                       static_cast<std::size_t>(SourceLength));
+  return Bytes(SourceBytes());
+}
+
+void TPDFIndObj::SetSourceOffset(int64_t offset) {
+  constexpr int64_t kHighest = (int64_t{1} << 48) - 1;
+  const auto kept = static_cast<uint64_t>(std::clamp<int64_t>(offset, 0, kHighest));
+  offsetLow_ = static_cast<uint32_t>(kept);
+  offsetHigh_ = static_cast<uint16_t>(kept >> 32);
+}
+
+std::string_view TPDFIndObj::SourceBytes() const {
+  if (Compressed || SourceLength <= 0 || !Document->Source) return {};
+  return Document->Source->View(static_cast<uint64_t>(SourceOffset()),
+                                static_cast<uint64_t>(SourceLength));
 }
 
 // ---------------------------------------------------------------- document
@@ -212,6 +230,7 @@ void TPDFDocument::InstallPoolHooks() {
     return {0, 0};
   };
   pool_.OnFlaggedDestroy = [this](TPDFObject* obj) { ObjectHandles.Forget(obj); };
+  pool_.Warnings = &Warnings;
 }
 
 void TPDFDocument::PrepareForSave() {
@@ -231,7 +250,7 @@ void TPDFDocument::ResetDocument() {
   std::vector<TPDFIndObj*>().swap(byNumber_);
   otherNumbers_.clear();
   highest_ = 0;
-  Bytes().swap(SourceText);
+  Source.reset();
   Warnings.Clear();
   Trailer = pool_.NewDictionary();
   Linearized = false;
@@ -348,7 +367,9 @@ TPDFIndObj* TPDFDocument::AddUnloaded(int32_t number, int32_t generation) {
 }
 
 void TPDFDocument::OrderIndirectObjectsByOffset() {
-  auto position = [](const TPDFIndObj* obj) { return obj->Compressed ? -1 : obj->SourceOffset; };
+  auto position = [](const TPDFIndObj* obj) -> int64_t {
+    return obj->Compressed ? -1 : obj->SourceOffset();
+  };
   std::stable_sort(
       indirect_.begin(), indirect_.end(),
       [&](const TPDFIndObj* a, const TPDFIndObj* b) { return position(a) < position(b); });

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/InputSource.h"
 #include "objects/Handles.h"
 #include "objects/Status.h"
 #include "objects/Structure.h"
@@ -101,16 +102,36 @@ class TPDFIndObj {
   const Bytes& SwapText() const;
   bool InSwapFile() const { return swap_ && swap_->InFile; }
 
+  // Where the object starts in the loaded file; offsets up to 2^48 - 1
+  // are kept (SetSourceOffset clamps).
+  int64_t SourceOffset() const {
+    return static_cast<int64_t>((uint64_t{offsetHigh_} << 32) | offsetLow_);
+  }
+  void SetSourceOffset(int64_t offset);
+  // The object's bytes in the loaded file: SourceLength bytes from
+  // SourceOffset, cut at the end of the file. Empty for an object made in
+  // memory, one inside an object stream, or one placed past the end.
+  std::string_view SourceBytes() const;
+
   // Fields ordered so that the record stays small: a loaded file has one of
   // these for every object it holds.
   TPDFDocument* Document;
   TPDFObject* Obj = nullptr;
   int32_t Number;
   int32_t Generation;
-  int32_t SourceOffset = 0;
+
+ private:
+  uint32_t offsetLow_ = 0;
+
+ public:
   int32_t SourceLength = 0;
   int32_t ContainerNumber = 0;
   int32_t IndexInContainer = 0;
+
+ private:
+  uint16_t offsetHigh_ = 0;
+
+ public:
   bool Loaded = false;
   bool Unloaded = false;
   bool Compressed = false;
@@ -128,6 +149,9 @@ class TPDFIndObj {
   };
   std::unique_ptr<SwapState> swap_;
 };
+
+// A loaded file has one record per object: keep it at seven words.
+static_assert(sizeof(void*) != 8 || sizeof(TPDFIndObj) <= 56, "TPDFIndObj grew");
 
 class TPDFDocument {
  public:
@@ -233,7 +257,8 @@ class TPDFDocument {
   void RaiseVersion(std::string_view text);
 
   // ---- state read and written by other parts
-  Bytes SourceText;
+  // The bytes of the loaded file (nothing for a document made in memory).
+  TSourcePtr Source;
   int32_t ResourceCounter = 0;
   bool Linearized = false;
   bool FillColorSet = false;

@@ -1,6 +1,8 @@
 #include "document/Load.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "Limits.h"
@@ -30,7 +32,7 @@ bool VersionRun(std::string_view text, std::size_t limit, Bytes& version) {
 }
 
 void ReadLinearization(TPDFDocument& doc) {
-  const std::string_view head = std::string_view(doc.SourceText).substr(0, kHeaderWindow);
+  const std::string_view head = doc.Source->View(0, kHeaderWindow);
   if (head.find("/Linearized") == std::string_view::npos) return;
   const std::size_t obj = head.find(" obj");
   if (obj == std::string_view::npos) return;
@@ -57,26 +59,30 @@ void ReadLinearization(TPDFDocument& doc) {
   dict->Clear();
 }
 
-bool OpenSource(TPDFDocument& doc) {
-  const std::string_view source = doc.SourceText;
+TStatus OpenSource(TPDFDocument& doc) {
+  const std::string_view source = doc.Source->All();
 
   // 1. Header.
   const std::string_view head = source.substr(0, kHeaderWindow);
   Bytes version;
-  if (!ReadHeaderVersion(head, version)) return false;
+  if (!ReadHeaderVersion(head, version)) return {TError::NotPDF, "no PDF header"};
   doc.Version = version;
 
   // 2. Cross-reference chain. The newest entry of each object number wins;
   // free entries are not kept. Each entry becomes its (unparsed) object
   // right away, so that no second table of all entries is needed.
   std::vector<bool> seen;  // by object number
-  std::vector<int64_t> sections;
+  // Where sections start, and where every object any section lists starts
+  // (superseded ones too): each object's text ends at the next of these.
+  std::vector<int64_t> bounds;
   bool haveTrailer = false;
   const int64_t size = static_cast<int64_t>(source.size());
   TPDFXRefReader reader(source);
+  reader.Warnings = &doc.Warnings;
   reader.OnEntry = [&](int32_t number, int64_t offset, char kind, int32_t generation) {
     if (kind != 'n' && kind != 'c') return;
     if (number < 0) return;
+    if (kind == 'n' && offset >= 0 && offset < size) bounds.push_back(offset);
     const auto slot = static_cast<std::size_t>(number);
     if (slot >= seen.size()) seen.resize(std::max(slot + 1, seen.size() * 2));
     if (seen[slot]) return;
@@ -88,8 +94,8 @@ bool OpenSource(TPDFDocument& doc) {
       obj->ContainerNumber = static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX));
       obj->IndexInContainer = generation;
     } else {
-      // Offsets past the end (or beyond what a record holds) read nothing.
-      obj->SourceOffset = static_cast<int32_t>(std::min<int64_t>({offset, size, INT32_MAX}));
+      // Offsets past the end read nothing.
+      obj->SetSourceOffset(std::min(offset, size));
     }
   };
   reader.OnTrailer = [&](const Bytes& text) {
@@ -108,22 +114,23 @@ bool OpenSource(TPDFDocument& doc) {
     doc.Trailer = trailer;
     if (empty) empty->Release();
   };
-  reader.OnSection = [&](int64_t position) { sections.push_back(position); };
-  if (!reader.Read() || !haveTrailer) return false;
+  reader.OnSection = [&](int64_t position) { bounds.push_back(position); };
+  if (!reader.Read()) return {TError::Damaged, "the cross-reference chain does not read"};
+  if (!haveTrailer) return {TError::Damaged, "no trailer"};
+  // Without a catalog there is no document to speak of: a reader that went
+  // on would show an empty one and save a file without its pages.
+  if (doc.Trailer->IndexOf("Root") < 0) return {TError::Damaged, "the trailer has no Root"};
   std::vector<bool>().swap(seen);
 
   // 3. Object table, in the order of the objects in the file (objects in
-  // object streams first). Each object's text runs to the next object or
-  // section (or the end of the file).
+  // object streams first). Each object's text runs to the next object
+  // (superseded ones count) or section, or to the end of the file.
   doc.OrderIndirectObjectsByOffset();
-  std::vector<int64_t> bounds = std::move(sections);
-  for (const TPDFIndObj* obj : doc.IndirectObjects())
-    if (!obj->Compressed) bounds.push_back(obj->SourceOffset);
   std::sort(bounds.begin(), bounds.end());
   bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
   for (TPDFIndObj* obj : doc.IndirectObjects()) {
     if (obj->Compressed) continue;
-    const int64_t offset = obj->SourceOffset;
+    const int64_t offset = obj->SourceOffset();
     auto next = std::upper_bound(bounds.begin(), bounds.end(), offset);
     const int64_t end = next == bounds.end() ? size : std::min(*next, size);
     obj->SourceLength = static_cast<int32_t>(std::min<int64_t>(end - offset, INT32_MAX));
@@ -131,7 +138,7 @@ bool OpenSource(TPDFDocument& doc) {
 
   // 4. Linearization. (The page tree is taken up when first used.)
   ReadLinearization(doc);
-  return true;
+  return TStatus::Ok();
 }
 
 }  // namespace
@@ -155,54 +162,68 @@ namespace {
 // header where the table says they are.
 int OffsetScore(TPDFDocument& doc) {
   int score = 0, tried = 0;
-  const std::string_view source = doc.SourceText;
   for (const auto& obj : doc.IndirectObjects()) {
     if (obj->Compressed) continue;
     if (++tried > 16) break;
-    const std::size_t at = static_cast<std::size_t>(std::max(obj->SourceOffset, 0));
-    if (at < source.size() &&
-        ReadObjectHeader(source.substr(at, 64)).Matches(obj->Number, obj->Generation))
+    if (ReadObjectHeader(obj->SourceBytes().substr(0, 64)).Matches(obj->Number, obj->Generation))
       ++score;
   }
   return score;
 }
 
-bool TryOpen(TPDFDocument& doc, Bytes text) {
+TStatus TryOpen(TPDFDocument& doc, TSourcePtr source) {
   doc.ResetDocument();
-  doc.SourceText = std::move(text);
-  bool ok = false;
+  doc.Source = std::move(source);
+  TStatus status;
   try {
-    ok = OpenSource(doc);
+    status = OpenSource(doc);
+  } catch (const std::bad_alloc&) {
+    status = TStatus(TError::OutOfMemory, "while reading the file's structure");
+  } catch (const std::exception& e) {
+    status = TStatus(TError::Internal, e.what());
   } catch (...) {
-    ok = false;
+    status = TStatus(TError::Internal, "unknown exception while reading the file's structure");
   }
-  if (!ok) doc.ResetDocument();
-  return ok;
+  if (!status) doc.ResetDocument();
+  return status;
 }
 
-bool ReadSource(TPDFDocument& doc, Bytes text) {
+TStatus ReadSource(TPDFDocument& doc, const TSourcePtr& source) {
   // Bytes in front of the header (a mail header, a note) usually do not
   // count in the file's offsets, which were written for the PDF alone. When
   // there are such bytes, the file is read both ways and the reading whose
   // offsets land on the objects' headers wins (ties: as the file stands).
-  const std::size_t header = text.substr(0, kHeaderWindow).find("%PDF-");
-  if (header == 0 || header == Bytes::npos) return TryOpen(doc, std::move(text));
-  Bytes shifted = text.substr(header);
-  const bool asIs = TryOpen(doc, text);
+  const std::size_t header = source->View(0, kHeaderWindow).find("%PDF-");
+  if (header == 0 || header == Bytes::npos) return TryOpen(doc, source);
+  TStatus asIs = TryOpen(doc, source);
   const int asIsScore = asIs ? OffsetScore(doc) : -1;
-  if (asIs && asIsScore == 16) return true;
-  if (TryOpen(doc, std::move(shifted)) && OffsetScore(doc) > asIsScore) return true;
-  return TryOpen(doc, std::move(text));
+  if (asIs && asIsScore == 16) return asIs;
+  if (TryOpen(doc, TailSource(source, header)) && OffsetScore(doc) > asIsScore)
+    return TStatus::Ok();
+  return TryOpen(doc, source);
 }
 
 }  // namespace
 
-bool ReadFromText(TPDFDocument& doc, Bytes text) {
-  const bool ok = ReadSource(doc, std::move(text));
+TStatus ReadFromSource(TPDFDocument& doc, const TSourcePtr& source) {
+  const TStatus status = ReadSource(doc, source);
   // Every load tries the empty password, so that files without a user
   // password open at once.
   TPDFSecurity::Of(doc).AfterLoad();
-  return ok;
+  return status;
+}
+
+bool ReadFromText(TPDFDocument& doc, Bytes text) {
+  return ReadFromSource(doc, MemorySource(std::move(text))).ok();
+}
+
+TStatus ReadFromFile(TPDFDocument& doc, const std::string& path) {
+  TSourcePtr source;
+  if (TStatus opened = OpenFileSource(path, source); !opened) {
+    doc.ResetDocument();
+    return opened;
+  }
+  return ReadFromSource(doc, source);
 }
 
 }  // namespace kestrel

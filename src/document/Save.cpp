@@ -244,7 +244,6 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
   // Every number starts free; numbers that get an object become in use.
   XRefEntries entries(highest, doc.IndirectObjects().size());
 
-  const std::string_view source = doc.SourceText;
   Bytes text;
   for (const auto& entry : doc.IndirectObjects()) {
     TPDFIndObj& obj = *entry;
@@ -269,10 +268,7 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
       // Untouched: the object's bytes in the loaded file, unless they do
       // not start with its own header (a wrong offset in the file), in
       // which case the object is written as it loads (null).
-      bytes =
-          source.substr(std::min<std::size_t>(
-                            static_cast<std::size_t>(std::max(obj.SourceOffset, 0)), source.size()),
-                        static_cast<std::size_t>(std::max(obj.SourceLength, 0)));
+      bytes = obj.SourceBytes();
       if (!bytes.empty() && !HeaderNames(bytes, obj)) {
         text = obj.ObjectText();
         bytes = text;
@@ -305,7 +301,9 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
 
 Bytes WriteToString(TPDFDocument& doc) {
   Bytes out;
-  out.reserve(doc.SourceText.size() + 4096);
+  out.reserve(static_cast<std::size_t>(
+                  std::min<uint64_t>(doc.Source ? doc.Source->Size() : 0, out.max_size() / 2)) +
+              4096);
   const bool ok = Write(doc, [&](std::string_view bytes) {
     out.append(bytes);
     return true;

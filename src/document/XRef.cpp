@@ -156,6 +156,7 @@ bool TPDFXRefReader::ReadTable(std::size_t at, int nesting, int64_t& next) {
   if (text.find("<<") == std::string_view::npos || text.find(">>") == std::string_view::npos)
     return false;
   TPDFStructure pool;
+  pool.Warnings = Warnings;
   const TPDFDictionary* dict = ParseDictionary(pool, text);
   if (!dict) return false;
   if (OnTrailer) OnTrailer(dict->Serialize());
@@ -172,6 +173,7 @@ bool TPDFXRefReader::ReadTable(std::size_t at, int nesting, int64_t& next) {
 bool TPDFXRefReader::ReadStream(std::size_t at, int64_t& next) {
   const std::string_view window = source_.substr(std::min(at, source_.size()), kStreamDictWindow);
   TPDFStructure pool;
+  pool.Warnings = Warnings;
   std::size_t dictionaryEnd = 0;
   TPDFObject* parsed = ParseObjectAt(pool, window, dictionaryEnd);
   TPDFDictionary* dict = parsed ? parsed->AsDictionary() : nullptr;

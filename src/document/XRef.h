@@ -29,6 +29,8 @@ class TPDFXRefReader {
   SectionFn OnSection;
   // Set when a trailer's "XRefStm" was followed.
   bool HybridSeen = false;
+  // Where what reading the trailers tolerated is noted; nowhere when null.
+  TWarnings* Warnings = nullptr;
 
   // The position written behind the last "startxref": the digits just
   // before the last "%%EOF" in the final 1024 bytes; 0 without "%%EOF".

@@ -183,14 +183,9 @@ namespace {
 
 // True when the object's text may hold a font dictionary: it names "Font",
 // or writes a name with escapes. Objects without either need no parsing.
-bool MayBeFont(TPDFDocument& document, TPDFIndObj& record) {
+bool MayBeFont(TPDFDocument&, TPDFIndObj& record) {
   if (!record.Compressed && !record.Unloaded) {
-    const Bytes& source = document.SourceText;
-    if (record.SourceOffset < 0 || record.SourceLength <= 0 ||
-        static_cast<std::size_t>(record.SourceOffset) >= source.size())
-      return false;
-    const std::string_view text = std::string_view(source).substr(
-        static_cast<std::size_t>(record.SourceOffset), static_cast<std::size_t>(record.SourceLength));
+    const std::string_view text = record.SourceBytes();
     return text.find("Font") != std::string_view::npos || text.find('#') != std::string_view::npos;
   }
   const Bytes text = record.RawText();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/InputSource.h"
 #include "objects/Status.h"
 #include "objects/Structure.h"
 
@@ -87,7 +88,7 @@ class TKestrel0712 {
   TPDFDocument* FindDocument(int32_t id) const;
   // Loads `source` into a new document that becomes the selected one; 0
   // (and no document) when it cannot be read.
-  int32_t LoadDocument(Bytes source);
+  int32_t LoadDocument(const TSourcePtr& source);
   // A new document filled as a new document, with the producer, creator
   // and dates the library writes; nothing when it cannot be made.
   std::unique_ptr<TPDFDocument> MakeNewDocument();

@@ -76,7 +76,7 @@ int32_t TKestrel0712::ExtractPageRanges(Bytes RangeList) {
     text = WriteToString(*extract);
   }
   if (text.empty()) return 0;
-  return LoadDocument(std::move(text));
+  return LoadDocument(MemorySource(std::move(text)));
 }
 
 }  // namespace kestrel

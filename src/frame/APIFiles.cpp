@@ -10,9 +10,9 @@
 
 namespace kestrel {
 
-int32_t TKestrel0712::LoadDocument(Bytes source) {
+int32_t TKestrel0712::LoadDocument(const TSourcePtr& source) {
   auto doc = std::make_unique<TPDFDocument>();
-  if (doc->Id == 0 || !ReadFromText(*doc, std::move(source))) return 0;
+  if (doc->Id == 0 || !ReadFromSource(*doc, source)) return 0;
   const int32_t id = doc->Id;
   DocumentList.push_back(std::move(doc));
   SelectDocument(id);
@@ -22,14 +22,14 @@ int32_t TKestrel0712::LoadDocument(Bytes source) {
 int32_t TKestrel0712::LoadFromFile(Bytes FileName) {
   if (!platform::FileExists(FileName)) return 0;
   ErrorCode = errors::kNone;
-  Bytes source;
-  if (!platform::ReadWholeFile(FileName, source)) return 0;
-  return LoadDocument(std::move(source));
+  TSourcePtr source;
+  if (!OpenFileSource(FileName, source)) return 0;
+  return LoadDocument(source);
 }
 
 int32_t TKestrel0712::LoadFromString(Bytes Source) {
   ErrorCode = errors::kNone;
-  return LoadDocument(std::move(Source));
+  return LoadDocument(MemorySource(std::move(Source)));
 }
 
 int32_t TKestrel0712::CheckObjects() {

@@ -11,6 +11,9 @@ namespace kestrel {
 
 namespace {
 
+// How far behind a stream's dictionary its "stream" keyword may start.
+constexpr std::size_t kStreamKeywordWindow = 1024;
+
 bool IsDigit(unsigned char c) {
   return c >= '0' && c <= '9';
 }
@@ -138,26 +141,76 @@ class Reader {
     if (obj) obj->Release();
   }
 
+  bool AtDictionaryEnd() const {
+    return Remaining() >= 2 && At(pos_) == '>' && At(pos_ + 1) == '>';
+  }
+
+  // A dictionary. An entry that does not read as a name and a value that
+  // stands alone (something other than a name or the closing ">>" follows
+  // it: "/Info 2 -1 R") is skipped up to the next name, and the reader goes
+  // on from there; every entry around it is kept.
   TPDFDictionary* ReadDictionary(int depth) {
     pos_ += 2;
     TPDFDictionary* dict = pool_.NewDictionary();
     for (;;) {
       SkipBlanks();
+      if (halted_ || pos_ >= n_ || AtDictionaryEnd()) break;
       TPDFObject* key = ReadObject(depth + 1);
-      SkipBlanks();
-      TPDFObject* value = ReadObject(depth + 1);
       TPDFName* name = key ? key->AsName() : nullptr;
-      if (!name || !value) {
+      TPDFObject* value = nullptr;
+      if (name) {
+        SkipBlanks();
+        value = ReadObject(depth + 1);
+        SkipBlanks();
+      }
+      if (name && value && (halted_ || pos_ >= n_ || At(pos_) == '/' || AtDictionaryEnd())) {
+        // A repeated key replaces the earlier entry, which lets go of the
+        // old key and value.
+        dict->SetValue(name, value);
+        continue;
+      }
+      if (halted_) {
         Discard(key);
         Discard(value);
         break;
       }
-      // A repeated key replaces the earlier entry, which lets go of the old
-      // key and value.
-      dict->SetValue(name, value);
+      Warn(name ? "a dictionary entry that does not read was skipped: /" + name->Value()
+                : std::string("a dictionary key that is not a name was skipped"));
+      Discard(key);
+      Discard(value);
+      if (!key) SkipToken();
+      SkipToNextKey(depth);
     }
-    if (!halted_ && Remaining() >= 2 && At(pos_) == '>' && At(pos_ + 1) == '>') pos_ += 2;
+    if (!halted_ && AtDictionaryEnd()) pos_ += 2;
     return dict;
+  }
+
+  // Skips objects and stray bytes up to the next name, the end of the
+  // dictionary or the end of the text.
+  void SkipToNextKey(int depth) {
+    for (;;) {
+      SkipBlanks();
+      if (halted_ || pos_ >= n_ || At(pos_) == '/' || AtDictionaryEnd()) return;
+      if (TPDFObject* skipped = ReadObject(depth + 1))
+        Discard(skipped);
+      else if (!halted_)
+        SkipToken();
+    }
+  }
+
+  // Skips what cannot start an object: a delimiter byte, or a run of
+  // regular bytes ("R", a misplaced keyword).
+  void SkipToken() {
+    if (pos_ >= n_) return;
+    if (IsPdfDelimiter(At(pos_)) || At(pos_) == '}') {
+      ++pos_;
+      return;
+    }
+    while (pos_ < n_ && !IsPdfWhitespace(At(pos_)) && !IsPdfDelimiter(At(pos_))) ++pos_;
+  }
+
+  void Warn(std::string text) {
+    if (pool_.Warnings) pool_.Warnings->Add(TError::Damaged, std::move(text));
   }
 
   TPDFArray* ReadArray(int depth) {
@@ -556,8 +609,13 @@ std::optional<StreamBodySpan> LocateStreamBody(std::string_view body, std::size_
                                                const TPDFDictionary& dict,
                                                const ReferenceLookup& lookup) {
   // The keyword is looked for behind the dictionary only: a name or string
-  // inside it may hold the letters too ("/application#2Foctet-stream").
-  const std::size_t keyword = body.find("stream", std::min(dictionaryEnd, body.size()));
+  // inside it may hold the letters too ("/application#2Foctet-stream"). It
+  // stands right behind it in any file worth reading; the search stays near
+  // the dictionary, so that an object followed by a long stretch of other
+  // bytes (a gap of gigabytes in a large file) is not searched through.
+  const std::size_t from = std::min(dictionaryEnd, body.size());
+  std::size_t keyword = body.substr(from, kStreamKeywordWindow).find("stream");
+  if (keyword != std::string_view::npos) keyword += from;
   if (keyword == std::string_view::npos ||
       body.find("endstream", keyword) == std::string_view::npos)
     return std::nullopt;

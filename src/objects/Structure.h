@@ -57,6 +57,8 @@
 #include <utility>
 #include <vector>
 
+#include "objects/Status.h"
+
 namespace kestrel {
 
 // An 8-bit byte string. PDF text, names, stream data and results all use it.
@@ -523,6 +525,11 @@ class TPDFStructure {
   // release (not by Reset or the pool's destruction, whose owner drops all
   // of its identifiers itself).
   std::function<void(TPDFObject*)> OnFlaggedDestroy;
+
+  // Where the syntax reader reports what it tolerated (a dictionary entry
+  // that does not read, skipped); nothing reports nowhere. A document points
+  // this at its own list.
+  TWarnings* Warnings = nullptr;
 
   // Calls `fn` on every registered object in registration order.
   template <typename Fn>

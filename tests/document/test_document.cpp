@@ -27,11 +27,13 @@ std::string TempName(const char* tag) {
 // at its own text.
 struct LoadedFixture {
   TPDFDocument doc;
+  std::string source;
   TPDFIndObj* Add(int32_t number, int32_t generation, const std::string& text) {
     TPDFIndObj* entry = doc.AddUnloaded(number, generation);
-    entry->SourceOffset = static_cast<int32_t>(doc.SourceText.size());
+    entry->SetSourceOffset(static_cast<int64_t>(source.size()));
     entry->SourceLength = static_cast<int32_t>(text.size());
-    doc.SourceText += text;
+    source += text;
+    doc.Source = MemorySource(source);
     return entry;
   }
 };

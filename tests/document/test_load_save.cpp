@@ -252,6 +252,96 @@ TEST(Load, IncrementalUpdatesUseTheNewestObjectAndTrailer) {
   EXPECT_EQ(doc.Trailer->IndexOf("Prev"), -1);
 }
 
+// An update that replaces object 5, the last one before the old table, and
+// object 2 in the middle: the old texts lie inside the ranges of the
+// untouched objects before them (4 is a stream, copied as the file has it)
+// and must not reach the saved file.
+TEST(Load, SupersededObjectsAreNotSaved) {
+  PdfText pdf;
+  pdf.Header()
+      .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 /Marker (Superseded pages) >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Contents 4 0 R >>")
+      .Stream(4, "", "0 0 m 10 10 l S")
+      .Object(5, "<< /Title (Superseded title) >>")
+      .XRefTable()
+      .Trailer("/Size 6 /Root 1 0 R /Info 5 0 R")
+      .StartXRef();
+  const std::size_t first = pdf.LastXRef();
+  pdf.Object(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>")
+      .Object(5, "<< /Title (New title) >>")
+      .XRefTable()
+      .Trailer("/Size 6 /Root 1 0 R /Info 5 0 R /Prev " + std::to_string(first))
+      .StartXRef();
+  TKestrel0712 api;
+  ASSERT_EQ(api.LoadFromString(pdf.Text()), 1);
+  EXPECT_EQ(api.GetInformation(2), "New title");
+  const Bytes saved = api.SaveToString();
+  EXPECT_EQ(saved.find("Superseded"), Bytes::npos) << saved;
+  for (const char* header : {"\n2 0 obj", "\n5 0 obj"})
+    EXPECT_EQ(saved.find(header), saved.rfind(header)) << header;
+  EXPECT_EQ(CheckTableOffsets(saved), 5);
+  const auto path = TempFile("superseded.pdf");
+  std::ofstream(path, std::ios::binary) << saved;
+  EXPECT_EQ(RunPdfCheck(path.string()), "");
+}
+
+// One value that does not read ("2 -1 R": a negative generation) costs its
+// own entry only: the entries after it stay, and the document says what it
+// skipped. A trailer that really has no catalog fails the load.
+TEST(Load, AnEntryThatDoesNotReadIsSkippedAlone) {
+  auto file = [](std::string_view pageEntries, std::string_view trailer) {
+    PdfText pdf;
+    pdf.Header()
+        .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R " + std::string(pageEntries) + " >>")
+        .Stream(4, "", "0 0 m 50 50 l S")
+        .Object(5, "<< /Title (Info) >>")
+        .XRefTable()
+        .Trailer(trailer)
+        .StartXRef();
+    return pdf.Text();
+  };
+  const std::string goodPage = "/MediaBox [ 0 0 300 400 ] /Contents 4 0 R";
+  {
+    SCOPED_TRACE("trailer");
+    const auto path = TempFile("bad-info.pdf");
+    std::ofstream(path, std::ios::binary) << file(goodPage, "/Info 5 -1 R /Root 1 0 R /Size 6");
+    TKestrel0712 api;
+    ASSERT_EQ(api.LoadFromFile(path.string()), 1);
+    EXPECT_EQ(api.PageCount(), 1);
+    EXPECT_FALSE(api.CurrentDocument->Warnings.Empty());
+    const Bytes saved = api.SaveToString();
+    EXPECT_NE(saved.find("/Root 1 0 R"), Bytes::npos);
+    EXPECT_EQ(saved.find("/Info 5 -1"), Bytes::npos);
+  }
+  {
+    SCOPED_TRACE("page");
+    TKestrel0712 api;
+    ASSERT_EQ(
+        api.LoadFromString(file("/Foo 9 -1 R " + goodPage + " /Rotate 90", "/Root 1 0 R /Size 6")),
+        1);
+    ASSERT_EQ(api.SelectPage(1), 1);
+    EXPECT_DOUBLE_EQ(api.PageWidth(), 300);
+    EXPECT_EQ(api.PageRotation(), 90);
+    TPDFObject* page = api.CurrentDocument->ResolveIndirect(3, 0);
+    ASSERT_TRUE(page && page->AsDictionary());
+    EXPECT_EQ(page->AsDictionary()->IndexOf("Foo"), -1);
+    // The page's content (the library adds a layer of its own behind it).
+    const TPDFObject* contents = page->AsDictionary()->GetValue("Contents");
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->Serialize().find("4 0 R"), contents->Is(ObjKind::Array) ? 2u : 0u);
+    EXPECT_FALSE(api.CurrentDocument->Warnings.Empty());
+  }
+  {
+    SCOPED_TRACE("no catalog");
+    TKestrel0712 api;
+    EXPECT_EQ(api.LoadFromString(file(goodPage, "/Info 5 0 R /Size 6")), 0);
+    EXPECT_EQ(api.DocumentCount(), 1);
+  }
+}
+
 TEST(Load, LinearizedFilesAreFlaggedAndTheirParametersDropped) {
   PdfText pdf;
   pdf.Header()

@@ -186,7 +186,8 @@ TEST_F(ApiPages, ExtractPageRangesLoadsTheCopyAsAnotherDocument) {
   EXPECT_EQ(Widths(), (std::vector<int>{104, 102, 102}));
   EXPECT_EQ(api.GetInformation(5), kDefaultProducer);
   // The copy came back through a saved file: its objects are loaded ones.
-  EXPECT_FALSE(api.CurrentDocument->SourceText.empty());
+  ASSERT_TRUE(api.CurrentDocument->Source);
+  EXPECT_GT(api.CurrentDocument->Source->Size(), 0u);
   ASSERT_EQ(api.SelectDocument(five), 1);
   EXPECT_EQ(Widths(), (std::vector<int>{101, 102, 103, 104, 105}));
   const int32_t documents = api.DocumentCount();

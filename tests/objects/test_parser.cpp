@@ -51,8 +51,9 @@ TEST(ParseSyntax, ReadsEachFormAsDescribed) {
       {"nested dictionary", "<</A<</B[1]>>>>", "<<\n/A <<\n/B [ 1 ]\n>>\n>>\n"},
       {"repeated key keeps first place", "<< /A 1 /B 2 /A 3 >>", "<<\n/A 3\n/B 2\n>>\n"},
       {"missing >> tolerated", "<< /A 1 /B (x)", "<<\n/A 1\n/B (x)\n>>\n"},
-      {"key without value ends it", "<< /A 1 /B >>", "<<\n/A 1\n>>\n"},
-      {"key that is no name ends it", "<< /A 1 2 3 /B 4 >>", "<<\n/A 1\n>>\n"},
+      {"key without value skipped", "<< /A 1 /B >>", "<<\n/A 1\n>>\n"},
+      {"value followed by no name: skipped up to the next name", "<< /A 1 2 3 /B 4 >>",
+       "<<\n/B 4\n>>\n"},
       {"'<<' needs five bytes left", "<<>>", "<>"},
       {"'<<' alone", "<<", "<none>"},
       // Arrays
@@ -108,7 +109,7 @@ TEST(ParseSyntax, ReadsEachFormAsDescribed) {
       {"cut after escape", "(\\", "<none>"},
       {"cut inside octal escape", "(\\1", "<none>"},
       {"cut inside # escape", "/#4", "/#234"},
-      {"cut after key's value", "<< /A 1 0", "<<\n/A 1\n>>\n"},
+      {"cut inside a reference value", "<< /A 1 0", "<<\n>>\n"},
       {"cut keyword", "tru", "<none>"},
       {"cut comment", "%\r", "<none>"},
       // Nothing readable
@@ -232,7 +233,7 @@ TEST(ParseDictionary, ReleasesWhatItDoesNotKeep) {
       {"<< /A >>", 1},                       // key without value
       {"<< 1 2 >>", 1},                      // number key and its value
       {"<< [1 2 3] (v) >>", 1},              // array key with its items
-      {"<< /A 1 (k) << /X 1 >> >>", 3},      // string key, dictionary value
+      {"<< /A 1 (k) << /X 1 >> >>", 1},      // value before a string key, all skipped
       {"<< /A << /B 1 /B 2 >> /A 3 >>", 3},  // nested garbage
   };
   for (const Case& c : cases) {
@@ -240,6 +241,33 @@ TEST(ParseDictionary, ReleasesWhatItDoesNotKeep) {
     TPDFObject* obj = pool.Parse(c.text);
     ASSERT_NE(obj, nullptr) << c.text;
     EXPECT_EQ(pool.ObjectCount(), c.kept) << c.text;
+    EXPECT_EQ(Reachable(obj), pool.ObjectCount()) << c.text;
+  }
+}
+
+// A dictionary entry that does not read costs itself only: the reader goes
+// on at the next name and reports each skip to the pool's warning list.
+TEST(ParseDictionary, SkipsAnEntryThatDoesNotReadAndWarns) {
+  struct Case {
+    const char* text;
+    const char* serialized;
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {"<< /Info 2 -1 R /Root 1 0 R /Size 6 >>", "<<\n/Root 1 0 R\n/Size 6\n>>\n", 1},
+      {"<< /Foo 9 -1 R /MediaBox [ 0 0 1 2 ] /Contents 4 0 R >>",
+       "<<\n/MediaBox [ 0 0 1 2 ]\n/Contents 4 0 R\n>>\n", 1},
+      {"<< /A R /B 1 obj /C 2 (s) 3 /D [ /E ] >>", "<<\n/D [ /E ]\n>>\n", 3},
+      {"<< /A 1 >> /B 2", "<<\n/A 1\n>>\n", 0},
+  };
+  for (const Case& c : cases) {
+    TPDFStructure pool;
+    TWarnings warnings;
+    pool.Warnings = &warnings;
+    TPDFObject* obj = pool.Parse(c.text);
+    ASSERT_NE(obj, nullptr) << c.text;
+    EXPECT_EQ(obj->Serialize(), c.serialized) << c.text;
+    EXPECT_EQ(warnings.Items().size(), c.warnings) << c.text;
     EXPECT_EQ(Reachable(obj), pool.ObjectCount()) << c.text;
   }
 }

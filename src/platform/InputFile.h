@@ -1,0 +1,36 @@
+// A whole file opened for reading: its bytes as one read-only range that
+// stays valid while the object lives. Large files are mapped into memory
+// rather than copied, so that loading one costs address space, not a copy.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kestrel::platform {
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // The first byte; may be null for an empty file.
+  virtual const char* Data() const = 0;
+  virtual std::size_t Size() const = 0;
+};
+
+// How opening an input file failed.
+enum class InputFileFailure {
+  None,
+  // The file is not there, is not a regular file, or may not be read.
+  Open,
+  // It was opened but could not be read or mapped.
+  Read,
+  // It is larger than this process can hold in its address space.
+  TooLarge,
+};
+
+// Opens `path` for reading. Nothing on failure; `failure` tells why and
+// `detail` gives the system's words for people.
+std::unique_ptr<InputFile> OpenInputFile(const std::string& path, InputFileFailure& failure,
+                                         std::string& detail);
+
+}  // namespace kestrel::platform
