@@ -261,7 +261,6 @@ class TPDFDocument {
   TSourcePtr Source;
   int32_t ResourceCounter = 0;
   bool Linearized = false;
-  bool FillColorSet = false;
   // How scripts are stored: 0 literal string, 1 stream, 2 compressed
   // stream.
   int32_t JavaScriptMode = 0;

@@ -163,7 +163,6 @@ bool TPDFXRefReader::ReadTable(std::size_t at, int nesting, int64_t& next) {
 
   const int64_t xrefStream = DirectNumber(dict, "XRefStm");
   if (xrefStream >= 0) {
-    HybridSeen = true;
     if (nesting < limits::kMaxXRefNesting && !ReadChain(xrefStream, nesting + 1)) return false;
   }
   next = DirectNumber(dict, "Prev");

@@ -27,8 +27,6 @@ class TPDFXRefReader {
   EntryFn OnEntry;
   TrailerFn OnTrailer;
   SectionFn OnSection;
-  // Set when a trailer's "XRefStm" was followed.
-  bool HybridSeen = false;
   // Where what reading the trailers tolerated is noted; nowhere when null.
   TWarnings* Warnings = nullptr;
 

@@ -226,7 +226,6 @@ void TPDFPainter::Reset(std::string_view layerText) {
 void TPDFPainter::SetFillColor(double red, double green, double blue) {
   SetPendingOperator(TPendingState::FillColor,
                      OperatorText({Component(red), Component(green), Component(blue)}, "rg"));
-  document_.FillColorSet = true;
 }
 
 void TPDFPainter::SetLineColor(double red, double green, double blue) {
@@ -238,7 +237,6 @@ void TPDFPainter::SetFillColorCMYK(double c, double m, double y, double k) {
   SetPendingOperator(
       TPendingState::FillColor,
       OperatorText({Component(c), Component(m), Component(y), Component(k)}, "k"));
-  document_.FillColorSet = true;
 }
 
 void TPDFPainter::SetLineColorCMYK(double c, double m, double y, double k) {

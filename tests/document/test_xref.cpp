@@ -214,7 +214,6 @@ TEST(XRefHybrid, TheTableWinsAndTheStreamFillsTheGaps) {
   pdf.Trailer("/Size 7 /Root 1 0 R /XRefStm " + std::to_string(stream)).StartXRef();
   Reading r(pdf.Text());
   ASSERT_TRUE(r.ok);
-  EXPECT_TRUE(r.reader.HybridSeen);
   EXPECT_EQ(r.entries[1].offset, static_cast<int64_t>(pdf.OffsetOf(1)));
   // Number 5 is reported free by the table first; a document keeps only
   // in-use and compressed entries, so the stream's entry is the one it keeps.

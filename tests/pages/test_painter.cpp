@@ -209,7 +209,6 @@ TEST(PainterPendingState, SettingsWaitForTheDrawingThatNeedsThem) {
   other.DrawBox(0, 10, 5, 5, 2);
   EXPECT_EQ(other.GetPageContent(),
             "0 0 0 RG\n1 0 0.5 rg\n1 w 0 J 0 j\n[] 0 d\n0 5 5 5 re\nB\n");
-  EXPECT_TRUE(api.CurrentDocument->FillColorSet);
 }
 
 TEST(PainterPendingState, TheTextColourSharesTheFillColour) {
