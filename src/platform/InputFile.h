@@ -1,6 +1,10 @@
 // A whole file opened for reading: its bytes as one read-only range that
-// stays valid while the object lives. Large files are mapped into memory
-// rather than copied, so that loading one costs address space, not a copy.
+// stays valid while the object lives. Files up to kReadWholeFileLimit are
+// read into memory: a copy of an ordinary file costs little, and it cannot
+// change under the reader. Larger files are mapped into memory rather than
+// copied, so that loading one costs address space, not a copy; a mapped
+// file that another program cuts short while it is loaded may stop the
+// process on access (a risk only files of that size take).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +12,8 @@
 #include <string>
 
 namespace kestrel::platform {
+
+inline constexpr uint64_t kReadWholeFileLimit = uint64_t{64} << 20;
 
 class InputFile {
  public:

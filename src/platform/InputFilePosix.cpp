@@ -1,6 +1,7 @@
-// Input files on POSIX systems: mapped read-only with mmap. A save replaces
-// its target by renaming a new file over it, so a mapping of the file that
-// was loaded keeps the old bytes even when the document is saved over it.
+// Input files on POSIX systems: read whole up to kReadWholeFileLimit, mapped
+// read-only with mmap beyond. A save replaces its target by renaming a new
+// file over it, so a mapping of the file that was loaded keeps the old
+// bytes even when the document is saved over it.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,12 +10,23 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/InputFile.h"
 
 namespace kestrel::platform {
 
 namespace {
+
+class MemoryFile final : public InputFile {
+ public:
+  explicit MemoryFile(std::string data) : data_(std::move(data)) {}
+  const char* Data() const override { return data_.data(); }
+  std::size_t Size() const override { return data_.size(); }
+
+ private:
+  std::string data_;
+};
 
 class MappedFile final : public InputFile {
  public:
@@ -59,6 +71,22 @@ std::unique_ptr<InputFile> OpenInputFile(const std::string& path, InputFileFailu
     return nullptr;
   }
   if (size == 0) return std::make_unique<MappedFile>(nullptr, 0);
+  if (size <= kReadWholeFileLimit) {
+    std::string data(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t got = ::pread(file.fd, data.data() + done, data.size() - done,
+                                  static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        failure = InputFileFailure::Read;
+        detail = got < 0 ? std::strerror(errno) : "the file became shorter while it was read";
+        return nullptr;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    return std::make_unique<MemoryFile>(std::move(data));
+  }
   void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file.fd, 0);
   if (data == MAP_FAILED) {
     failure = errno == ENOMEM ? InputFileFailure::TooLarge : InputFileFailure::Read;

@@ -1,4 +1,4 @@
-// Input files on Windows. Files up to kReadWholeLimit are read into memory:
+// Input files on Windows. Files up to kReadWholeFileLimit are read into memory:
 // a file with a mapped view cannot be replaced, and a document is often
 // saved over the file it was loaded from. Larger files are mapped
 // (CreateFileMapping / MapViewOfFile); in a 32-bit process one that does not
@@ -13,8 +13,6 @@
 namespace kestrel::platform {
 
 namespace {
-
-constexpr uint64_t kReadWholeLimit = 64u << 20;
 
 class MemoryFile final : public InputFile {
  public:
@@ -76,7 +74,7 @@ std::unique_ptr<InputFile> OpenInputFile(const std::string& path, InputFileFailu
     detail = "the file is larger than a 32-bit process can map";
     return nullptr;
   }
-  if (size <= kReadWholeLimit) {
+  if (size <= kReadWholeFileLimit) {
     std::string data(static_cast<std::size_t>(size), '\0');
     std::size_t done = 0;
     while (done < data.size()) {
