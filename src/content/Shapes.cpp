@@ -4,16 +4,15 @@
 #include <cmath>
 #include <numbers>
 
-
 namespace kestrel {
-
-namespace {
 
 bool AllFinite(std::initializer_list<double> values) {
   for (double v : values)
     if (!std::isfinite(v)) return false;
   return true;
 }
+
+namespace {
 
 // 4 (sqrt(2) - 1) / 3 as the circle and rounded-box paths use it.
 constexpr double kKappa = 0.5522847498307935;

@@ -11,11 +11,16 @@
 // host's open path, which the painter keeps in one).
 #pragma once
 
+
 #include <cstdint>
+#include <initializer_list>
 
 #include "content/Canvas.h"
 
 namespace kestrel {
+
+// True when every value is a finite number (what a shape may be drawn from).
+bool AllFinite(std::initializer_list<double> values);
 
 class TPDFPath {
  public:

@@ -19,9 +19,7 @@ struct Token {
   std::string_view text;  // of an "Other" element
 };
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
+bool IsSpace(char c) { return IsPdfWhitespace(static_cast<unsigned char>(c)); }
 
 // Reads the elements of a section one at a time. Every call consumes at
 // least one byte or reports the end.
@@ -51,65 +49,18 @@ class TokenReader {
 
  private:
   Token HexString() {
-    ++at_;
-    Token token{Token::String, {}, {}};
-    int high = -1;
-    while (at_ < text_.size() && text_[at_] != '>') {
-      const int v = HexValue(static_cast<unsigned char>(text_[at_++]));
-      if (v < 0) continue;
-      if (high < 0) {
-        high = v;
-      } else {
-        token.bytes += static_cast<char>(high * 16 + v);
-        high = -1;
-      }
-    }
-    if (high >= 0) token.bytes += static_cast<char>(high * 16);
-    if (at_ < text_.size()) ++at_;
+    const std::size_t close = text_.find('>', at_ + 1);
+    const std::size_t end = close == std::string_view::npos ? text_.size() : close;
+    Token token{Token::String, DecodeHexString(text_.substr(at_ + 1, end - at_ - 1)), {}};
+    at_ = std::min(end + 1, text_.size());
     return token;
   }
 
   Token LiteralString() {
-    ++at_;
-    Token token{Token::String, {}, {}};
-    int depth = 1;
-    while (at_ < text_.size()) {
-      char c = text_[at_++];
-      if (c == '\\' && at_ < text_.size()) {
-        c = text_[at_++];
-        switch (c) {
-          case 'n':
-            token.bytes += '\n';
-            break;
-          case 'r':
-            token.bytes += '\r';
-            break;
-          case 't':
-            token.bytes += '\t';
-            break;
-          case 'b':
-            token.bytes += '\b';
-            break;
-          case 'f':
-            token.bytes += '\f';
-            break;
-          default:
-            if (c >= '0' && c <= '7') {
-              int value = c - '0';
-              for (int k = 0; k < 2 && at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '7';
-                   ++k)
-                value = value * 8 + (text_[at_++] - '0');
-              token.bytes += static_cast<char>(value & 0xFF);
-            } else if (c != '\n' && c != '\r') {
-              token.bytes += c;
-            }
-        }
-        continue;
-      }
-      if (c == '(') ++depth;
-      if (c == ')' && --depth == 0) break;
-      token.bytes += c;
-    }
+    const std::size_t close = LiteralStringEnd(text_, at_);
+    const std::size_t end = close == std::string_view::npos ? text_.size() : close;
+    Token token{Token::String, DecodeLiteralString(text_.substr(at_ + 1, end - at_ - 1)), {}};
+    at_ = std::min(end + 1, text_.size());
     return token;
   }
 

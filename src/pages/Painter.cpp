@@ -12,11 +12,6 @@ namespace kestrel {
 
 namespace {
 
-bool AllFinite(std::initializer_list<double> values) {
-  for (double v : values)
-    if (!std::isfinite(v)) return false;
-  return true;
-}
 
 // A colour component: clamped to 0..1, NaN taken as 0.
 double Component(double v) {

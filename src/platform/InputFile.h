@@ -34,6 +34,9 @@ enum class InputFileFailure {
   TooLarge,
 };
 
+// Bytes already in memory, held as an input file.
+std::unique_ptr<InputFile> MemoryInputFile(std::string data);
+
 // Opens `path` for reading. Nothing on failure; `failure` tells why and
 // `detail` gives the system's words for people.
 std::unique_ptr<InputFile> OpenInputFile(const std::string& path, InputFileFailure& failure,

@@ -18,16 +18,6 @@ namespace kestrel::platform {
 
 namespace {
 
-class MemoryFile final : public InputFile {
- public:
-  explicit MemoryFile(std::string data) : data_(std::move(data)) {}
-  const char* Data() const override { return data_.data(); }
-  std::size_t Size() const override { return data_.size(); }
-
- private:
-  std::string data_;
-};
-
 class MappedFile final : public InputFile {
  public:
   MappedFile(void* data, std::size_t size) : data_(data), size_(size) {}
@@ -85,7 +75,7 @@ std::unique_ptr<InputFile> OpenInputFile(const std::string& path, InputFileFailu
       }
       done += static_cast<std::size_t>(got);
     }
-    return std::make_unique<MemoryFile>(std::move(data));
+    return MemoryInputFile(std::move(data));
   }
   void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file.fd, 0);
   if (data == MAP_FAILED) {

@@ -14,16 +14,6 @@ namespace kestrel::platform {
 
 namespace {
 
-class MemoryFile final : public InputFile {
- public:
-  explicit MemoryFile(std::string data) : data_(std::move(data)) {}
-  const char* Data() const override { return data_.data(); }
-  std::size_t Size() const override { return data_.size(); }
-
- private:
-  std::string data_;
-};
-
 class MappedFile final : public InputFile {
  public:
   MappedFile(HANDLE mapping, const void* view, std::size_t size)
@@ -87,7 +77,7 @@ std::unique_ptr<InputFile> OpenInputFile(const std::string& path, InputFileFailu
       }
       done += got;
     }
-    return std::make_unique<MemoryFile>(std::move(data));
+    return MemoryInputFile(std::move(data));
   }
   Handle mapping{::CreateFileMappingA(file.h, nullptr, PAGE_READONLY, 0, 0, nullptr)};
   if (!mapping.h) {
