@@ -11,7 +11,6 @@
 // host's open path, which the painter keeps in one).
 #pragma once
 
-
 #include <cstdint>
 #include <initializer_list>
 
