@@ -18,12 +18,6 @@ double Component(double v) {
   return std::clamp(v, 0.0, 1.0);
 }
 
-bool AllFinite(std::initializer_list<double> values) {
-  for (double v : values)
-    if (!std::isfinite(v)) return false;
-  return true;
-}
-
 constexpr double Radians(double degrees) { return degrees * (std::numbers::pi / 180.0); }
 
 // Rendering modes that stroke the glyph outlines.
