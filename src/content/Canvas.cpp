@@ -19,21 +19,6 @@ TPDFPageHooks& Hooks() {
   return hooks;
 }
 
-TPDFDictionary* DictionaryIn(TPDFStructure& pool, TPDFDictionary* dict, std::string_view key) {
-  if (TPDFObject* value = dict->GetValue(key, true))
-    if (TPDFDictionary* found = value->AsDictionary()) return found;
-  TPDFDictionary* made = pool.NewDictionary();
-  dict->SetValueByName(key, made);
-  return made;
-}
-
-bool SameTarget(const TPDFObject* a, const TPDFObject* b) {
-  if (a == b) return true;
-  const TPDFIndRef* ra = a->AsIndRef();
-  const TPDFIndRef* rb = b->AsIndRef();
-  return ra && rb && ra->Number == rb->Number && ra->Generation == rb->Generation;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- canvas
@@ -58,14 +43,19 @@ bool TPDFCanvas::AddResource(std::string_view category, std::string_view name,
     reference->Release();
     return false;
   }
-  TPDFDictionary* entries = DictionaryIn(document_.Pool(), resources, category);
+  EnterResource(document_.Pool(), *resources, category, name, reference);
+  return true;
+}
+
+void EnterResource(TPDFStructure& pool, TPDFDictionary& resources, std::string_view category,
+                   std::string_view name, TPDFObject* reference) {
+  TPDFDictionary* entries = DictionaryEntry(pool, &resources, category);
   TPDFObject* present = entries->GetValue(name);
   if (present && SameTarget(present, reference)) {
     reference->Release();
-    return true;
+    return;
   }
   entries->SetValueByName(name, reference);
-  return true;
 }
 
 void TPDFCanvas::ResetSlots() {
@@ -219,7 +209,7 @@ TPDFDictionary* TPDFFormCanvas::Resources(bool make) {
   if (TPDFObject* value = dict->GetValue("Resources", true))
     if (TPDFDictionary* found = value->AsDictionary()) return found;
   if (!make) return nullptr;
-  return DictionaryIn(document_.Pool(), dict, "Resources");
+  return DictionaryEntry(document_.Pool(), dict, "Resources");
 }
 
 void TPDFFormCanvas::SetResources(TPDFDictionary* own) {

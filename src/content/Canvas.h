@@ -42,6 +42,13 @@ namespace kestrel {
 // needs them, in the order drawings write them.
 enum class TPendingState : uint8_t { StrokeColor, FillColor, LineStyle, Dash, TextColor };
 
+// Enters `reference` under `name` in the category ("Font", "XObject", ...)
+// of `resources`, making the category's dictionary when missing; the
+// reference is taken over (released when the entry already names the same
+// object).
+void EnterResource(TPDFStructure& pool, TPDFDictionary& resources, std::string_view category,
+                   std::string_view name, TPDFObject* reference);
+
 class TPDFCanvas {
  public:
   TPDFCanvas(TPDFDocument& document, int precision);

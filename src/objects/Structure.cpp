@@ -866,4 +866,19 @@ double TPDFRectangle::Value(int selector) const {
   }
 }
 
+bool SameTarget(const TPDFObject* a, const TPDFObject* b) {
+  if (a == b) return true;
+  const TPDFIndRef* ra = a ? a->AsIndRef() : nullptr;
+  const TPDFIndRef* rb = b ? b->AsIndRef() : nullptr;
+  return ra && rb && ra->Number == rb->Number && ra->Generation == rb->Generation;
+}
+
+TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::string_view key) {
+  if (TPDFObject* value = dict->GetValue(key, true))
+    if (TPDFDictionary* found = value->AsDictionary()) return found;
+  TPDFDictionary* made = pool.NewDictionary();
+  dict->SetValueByName(key, made);
+  return made;
+}
+
 }  // namespace kestrel

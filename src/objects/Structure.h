@@ -575,4 +575,13 @@ class TPDFRectangle {
   TPDFArray* source_ = nullptr;
 };
 
+// True when `a` and `b` name the same object: the same reference, or the
+// same object itself.
+bool SameTarget(const TPDFObject* a, const TPDFObject* b);
+
+// The dictionary under `key` in `dict` (reference followed); a missing value
+// or one that is not a dictionary is replaced by a new direct dictionary of
+// `pool`.
+TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::string_view key);
+
 }  // namespace kestrel

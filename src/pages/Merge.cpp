@@ -92,15 +92,6 @@ void MakeBlank(TPDFDocument& doc, TPDFDictionary* page) {
   page->SetValueByName("Contents", contents);
 }
 
-// True when `a` and `b` name the same object: the same reference, or the
-// same object itself.
-bool SameTarget(const TPDFObject* a, const TPDFObject* b) {
-  if (a == b) return true;
-  const TPDFIndRef* ra = a ? a->AsIndRef() : nullptr;
-  const TPDFIndRef* rb = b ? b->AsIndRef() : nullptr;
-  return ra && rb && ra->Number == rb->Number && ra->Generation == rb->Generation;
-}
-
 // `name` when `dict` has no such key, else `name` with the first free
 // suffix "_1", "_2", ...
 Bytes FreeName(const TPDFDictionary* dict, const Bytes& name) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Limits.h"
+#include "content/Canvas.h"
 #include "document/Compress.h"
 #include "document/Document.h"
 
@@ -160,27 +161,6 @@ TPDFObject* TPDFPageTree::InheritedValue(TPDFDictionary* page, std::string_view 
   return nullptr;
 }
 
-TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::string_view key) {
-  if (TPDFObject* value = dict->GetValue(key, true))
-    if (TPDFDictionary* found = value->AsDictionary()) return found;
-  TPDFDictionary* made = pool.NewDictionary();
-  dict->SetValueByName(key, made);
-  return made;
-}
-
-namespace {
-
-// True when `a` and `b` name the same object: the same reference, or the
-// same object itself.
-bool SameTarget(const TPDFObject* a, const TPDFObject* b) {
-  if (a == b) return true;
-  const TPDFIndRef* ra = a->AsIndRef();
-  const TPDFIndRef* rb = b->AsIndRef();
-  return ra && rb && ra->Number == rb->Number && ra->Generation == rb->Generation;
-}
-
-}  // namespace
-
 bool TPDFPageTree::AddResource(std::string_view kind, std::string_view name, TPDFObject* value) {
   TPDFStructure& pool = document_->Pool();
   TPDFDictionary* page = SelectedPageDictionary();
@@ -193,14 +173,7 @@ bool TPDFPageTree::AddResource(std::string_view kind, std::string_view name, TPD
     TPDFDictionary* parent = SelectedParent();
     if (parent && parent != page && parent->GetValue("Resources")) holder = parent;
   }
-  TPDFDictionary* resources = DictionaryEntry(pool, holder, "Resources");
-  TPDFDictionary* entries = DictionaryEntry(pool, resources, kind);
-  TPDFObject* present = entries->GetValue(name);
-  if (present && SameTarget(present, value)) {
-    value->Release();
-    return true;
-  }
-  entries->SetValueByName(name, value);
+  EnterResource(pool, *DictionaryEntry(pool, holder, "Resources"), kind, name, value);
   return true;
 }
 

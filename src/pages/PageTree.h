@@ -275,9 +275,4 @@ class TPDFPageTree : public TDocumentState {
   bool combining_ = false;
 };
 
-// The dictionary under `key` in `dict` (reference followed); a missing value
-// or one that is not a dictionary is replaced by a new direct dictionary of
-// `pool`.
-TPDFDictionary* DictionaryEntry(TPDFStructure& pool, TPDFDictionary* dict, std::string_view key);
-
 }  // namespace kestrel
