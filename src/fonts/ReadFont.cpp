@@ -480,6 +480,20 @@ void TReadFont::ReadToUnicode(const TPDFDictionary& dict, TResolver& resolver) {
   SortRanges(unicodeRanges_);
 }
 
+namespace {
+
+// The `n` bytes at `pos` as one big-endian code; `pos` moves behind them.
+void TakeCode(std::string_view bytes, std::size_t n, std::size_t& pos, uint32_t& code,
+              std::size_t& length) {
+  code = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    code = (code << 8) | static_cast<unsigned char>(bytes[pos + i]);
+  length = n;
+  pos += n;
+}
+
+}  // namespace
+
 bool TReadFont::NextCode(std::string_view bytes, std::size_t& pos, uint32_t& code,
                          std::size_t& length) const {
   if (pos >= bytes.size()) return false;
@@ -500,11 +514,7 @@ bool TReadFont::NextCode(std::string_view bytes, std::size_t& pos, uint32_t& cod
         inside = b >= range.Low[i] && b <= range.High[i];
       }
       if (!inside) continue;
-      code = 0;
-      for (std::size_t i = 0; i < n; ++i)
-        code = (code << 8) | static_cast<unsigned char>(bytes[pos + i]);
-      length = n;
-      pos += n;
+      TakeCode(bytes, n, pos, code, length);
       return true;
     }
   }
@@ -523,11 +533,7 @@ bool TReadFont::NextCode(std::string_view bytes, std::size_t& pos, uint32_t& cod
     firstFits = firstFits || fits;
   }
   n = std::max<std::size_t>(1, std::min(n, left));
-  code = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    code = (code << 8) | static_cast<unsigned char>(bytes[pos + i]);
-  length = n;
-  pos += n;
+  TakeCode(bytes, n, pos, code, length);
   return true;
 }
 
