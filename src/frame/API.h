@@ -83,6 +83,9 @@ class TKestrel0712 {
   uint8_t KerningMode = 0;
   int32_t PNGTransparentColor = 0xFFFFFF;
   uint8_t PNGTransparency = 0;
+  // Why the last LoadFromFile or LoadFromString failed (ok after a load that
+  // succeeded); the library's own tool prints it.
+  TStatus LastLoad;
 
  private:
   TPDFDocument* FindDocument(int32_t id) const;

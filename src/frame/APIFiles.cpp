@@ -12,7 +12,12 @@ namespace kestrel {
 
 int32_t TKestrel0712::LoadDocument(const TSourcePtr& source) {
   auto doc = std::make_unique<TPDFDocument>();
-  if (doc->Id == 0 || !ReadFromSource(*doc, source)) return 0;
+  if (doc->Id == 0) {
+    LastLoad = TStatus(TError::LimitReached, "no document handle left");
+    return 0;
+  }
+  LastLoad = ReadFromSource(*doc, source);
+  if (!LastLoad.ok()) return 0;
   const int32_t id = doc->Id;
   DocumentList.push_back(std::move(doc));
   SelectDocument(id);
@@ -20,10 +25,14 @@ int32_t TKestrel0712::LoadDocument(const TSourcePtr& source) {
 }
 
 int32_t TKestrel0712::LoadFromFile(Bytes FileName) {
-  if (!platform::FileExists(FileName)) return 0;
+  if (!platform::FileExists(FileName)) {
+    LastLoad = TStatus(TError::FileOpen, "no such file");
+    return 0;
+  }
   ErrorCode = errors::kNone;
   TSourcePtr source;
-  if (!OpenFileSource(FileName, source)) return 0;
+  LastLoad = OpenFileSource(FileName, source);
+  if (!LastLoad.ok()) return 0;
   return LoadDocument(source);
 }
 

@@ -131,6 +131,38 @@ expect("info encrypted", rc == 0 and re.search(r"^Encryption:\s+RC4, 128-bit key
        and re.search(r"^Permissions:\s+print ", so, re.M), so + se)
 rc, so, se = run("info", LOCKED)
 expect("info encrypted without password", rc == 0 and "give the password" in so, so + se)
+expect("info of a sound file has no warnings", re.search(r"^Warnings:\s+none$", so, re.M), so)
+
+
+def pdf_with_trailer(trailer):
+    """A one-page file whose offsets are right, with the trailer given."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"]
+    data, offsets = b"%PDF-1.4\n", []
+    for n, body in enumerate(objects, 1):
+        offsets.append(len(data))
+        data += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+    xref = len(data)
+    data += b"xref\n0 4\n0000000000 65535 f \n"
+    data += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    return data + b"trailer\n" + trailer + b"\nstartxref\n%d\n%%%%EOF\n" % xref
+
+
+# A value that does not read is skipped, the rest of the dictionary kept, and
+# info says what was tolerated; without a catalog the load fails with why.
+tolerated, rootless = out("tolerated.pdf"), out("rootless.pdf")
+with open(tolerated, "wb") as f:
+    f.write(pdf_with_trailer(b"<< /Info 9 -1 R /Size 4 /Root 1 0 R >>"))
+with open(rootless, "wb") as f:
+    f.write(pdf_with_trailer(b"<< /Size 4 >>"))
+rc, so, se = run("info", tolerated)
+expect("info lists the warnings of loading", rc == 0 and re.search(r"^Pages:\s+1$", so, re.M)
+       and re.search(r"^Warnings:\s+1$", so, re.M)
+       and re.search(r"^  damaged file: .*Info", so, re.M), so + se)
+rc, so, se = run("info", rootless)
+expect("info says why a file does not load", rc == 1 and "rootless.pdf: damaged file: " in se
+       and "Root" in se, se)
 
 # --- pages, merge, rotate, compress, copy ------------------------------------
 rc, so, se = run("pages", OUTLINED, out("picked.pdf"), "3,1,28-30")

@@ -4,6 +4,8 @@
 #define _POSIX_C_SOURCE 200809L
 #include "cli.h"
 
+#include "frame/ToolHooks.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -101,7 +103,8 @@ int cli_load(int32_t lib, const char* path, const char* password, int allow_lock
     return 0;
   }
   if (KestrelLoadFromFile(lib, path) != 1) {
-    cli_error("%s: not a PDF file, or too damaged to read", path);
+    const char* reason = kestrel_tool_load_failure(lib);
+    cli_error("%s: %s", path, reason && *reason ? reason : "not a PDF file, or too damaged to read");
     return 0;
   }
   status = KestrelEncryptionStatus(lib);

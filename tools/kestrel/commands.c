@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "cli.h"
+#include "frame/ToolHooks.h"
 
 /* ---- info ---------------------------------------------------------------- */
 
@@ -187,6 +188,19 @@ static void print_security(int32_t lib) {
   putchar('\n');
 }
 
+/* What loading tolerated or repaired, one line each. */
+static void print_warnings(int32_t lib) {
+  int32_t count = kestrel_tool_warning_count(lib), dropped = kestrel_tool_warnings_dropped(lib);
+  int32_t i;
+  if (count == 0) {
+    printf("%-15s%s\n", "Warnings:", "none");
+    return;
+  }
+  printf("%-15s%d\n", "Warnings:", (int)(count + dropped));
+  for (i = 1; i <= count; ++i) printf("  %s\n", kestrel_tool_warning(lib, i));
+  if (dropped > 0) printf("  (%d more not kept)\n", (int)dropped);
+}
+
 static int run_info(const cli_args* a) {
   static const char* const labels[] = {"Author:",   "Title:",    "Subject:",  "Keywords:",
                                        "Creator:",  "Producer:", "Created:",  "Modified:"};
@@ -214,6 +228,7 @@ static int run_info(const cli_args* a) {
   print_security(lib);
   printf("%-15s%s\n", "Linearized:", KestrelLinearized(lib) ? "yes" : "no");
   printf("%-15s%d\n", "Outlines:", (int)KestrelOutlineCount(lib));
+  print_warnings(lib);
   KestrelReleaseLibrary(lib);
   return EXIT_OK;
 }
@@ -223,7 +238,8 @@ const command cmd_info = {
     "Print what a PDF file holds: pages, page sizes, information, security.",
     "Lists the page count, the size and turn of every run of like pages, the\n"
     "information entries, the encryption and its permissions, whether the\n"
-    "file is linearized and how many outline items (bookmarks) it has.\n\n"
+    "file is linearized, how many outline items (bookmarks) it has, and what\n"
+    "the library tolerated or repaired while reading it (warnings).\n\n"
     "  --password P   open an encrypted file with the password P\n",
     1, 1, {{"password", 1}}, run_info};
 
