@@ -654,9 +654,8 @@ int32_t TPDFForm::NewField(std::string_view title, int32_t type) {
   if (type != kFieldRadioGroup) {
     TPDFPageTree& tree = TPDFPageTree::Of(document_);
     if (TPDFDictionary* page = tree.SelectedPageDictionary(); page && page->IsIndirect) {
-      TPDFArray* annots = Annotations(page, true);
-      if (IndexOfRef(annots, field.Number, field.Generation) < 0)
-        annots->Add(RefTo(pool, field.Number, field.Generation));
+      // A new widget: no page lists it yet.
+      Annotations(page, true)->Add(RefTo(pool, field.Number, field.Generation));
       dict->SetValueByName("P", RefTo(pool, page->IndirectNumber, page->IndirectGeneration));
       field.Page = tree.SelectedPage();
     }
