@@ -513,18 +513,13 @@ void TPDFForm::Refresh(TPDFField& field) {
 }
 
 std::vector<int32_t> TPDFForm::Descendants(int32_t pos) {
-  // Descendants follow their ancestor in the list, up to the first field
-  // that is not below it.
+  // Depth first, the fields below one follow it as one run: each names a
+  // parent at or after it, and the first that does not ends the run.
   std::vector<int32_t> out;
-  std::vector<char> below(fields_.size(), 0);
-  if (pos < 0 || pos >= static_cast<int32_t>(fields_.size())) return out;
-  below[static_cast<std::size_t>(pos)] = 1;
-  for (std::size_t i = static_cast<std::size_t>(pos) + 1; i < fields_.size(); ++i) {
-    const int32_t parent = fields_[i].Parent;
-    if (parent < 0 || !below[static_cast<std::size_t>(parent)]) break;
-    below[i] = 1;
+  if (pos < 0) return out;
+  for (std::size_t i = static_cast<std::size_t>(pos) + 1;
+       i < fields_.size() && fields_[i].Parent >= pos; ++i)
     out.push_back(static_cast<int32_t>(i));
-  }
   return out;
 }
 
