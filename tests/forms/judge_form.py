@@ -17,6 +17,8 @@ KEYS = ("FT", "Ff", "V", "DV", "DA", "Opt", "I", "MaxLen", "Q", "AS", "F", "Rect
 
 
 def show(value):
+    if isinstance(value, pikepdf.Stream):
+        return show(value.stream_dict) + " stream"
     if isinstance(value, pikepdf.Array):
         return "[" + " ".join(show(v) for v in value) + "]"
     if isinstance(value, pikepdf.Dictionary):

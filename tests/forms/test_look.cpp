@@ -186,3 +186,49 @@ TEST(FormLook, DescriptionsScriptsAndLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormLook, FormFontsNeedAppearancesIconsAndSeparationLooks) {
+  LoadedForm doc(SampleForm());
+  TKestrel0712& api = doc.api;
+  EXPECT_EQ(1, api.GetFormFontCount());
+  EXPECT_EQ("Helvetica", api.GetFormFontName(1));
+  EXPECT_EQ(0, api.AddFormFont(0));
+  const int32_t courier = api.AddStandardFont(0);
+  EXPECT_EQ(2, api.AddFormFont(courier));
+  EXPECT_EQ(2, api.AddFormFont(courier));
+  EXPECT_EQ("Courier", api.GetFormFontName(2));
+  ASSERT_EQ(1, api.SetFormFieldFont(6, 2));
+  EXPECT_EQ("Courier", api.GetFormFieldFontName(6));
+  EXPECT_EQ(1, api.SetNeedAppearances(0));
+  // A font from another instance's document is not one of this document.
+  TKestrel0712 other;
+  EXPECT_EQ(0, api.AddFormFont(other.AddStandardFont(1)));
+
+  ASSERT_EQ(1, api.AddSeparationColor("Gold", 0, 0.2, 0.8, 0));
+  ASSERT_EQ(1, api.SetFormFieldBackgroundColorSep(6, "Gold", 0.75));
+  EXPECT_EQ(0, api.SetFormFieldBorderColorSep(6, "Silver", 0.75));
+  ASSERT_EQ(1, api.SetFormFieldBorderColor(6, 0, 0, 1));
+  ASSERT_EQ(1, api.SetFormFieldBackgroundColorCMYK(4, 0.1, 0.2, 0.3, 0.4));
+  EXPECT_EQ(0.75, api.GetFormFieldBackgroundColor(6, 1));
+  EXPECT_EQ(0.4, api.GetFormFieldBackgroundColor(4, 4));
+
+  // An icon is a captured page of this document.
+  api.NewPage();
+  api.NewPage();
+  const int32_t capture = api.CapturePage(3);
+  ASSERT_NE(0, capture);
+  EXPECT_EQ(0, api.SetFormFieldIcon(4, 0, capture + 1));
+  EXPECT_EQ(0, api.SetFormFieldIcon(4, 3, capture));
+  ASSERT_EQ(1, api.SetFormFieldIcon(4, 1, capture));
+  std::map<std::string, std::string> judged = SaveAndJudge(api, "icons");
+  EXPECT_EQ("NeedAppearances=true", judged["NeedAppearances"]);
+  const std::string pick = Field(judged["pick"], "MK");
+  EXPECT_EQ(0u, pick.find("<</BC [0 0 1] /BG [0.75] /KestrelBGColorSpace /KestrelCS")) << pick;
+  const std::string agree = Field(judged["agree"], "MK");
+  EXPECT_EQ(0u, agree.find("<</BG [0.1 0.2 0.3 0.4] /RI <<")) << agree;
+  EXPECT_NE(std::string::npos, agree.find("/Subtype /Form")) << agree;
+}
+
+}  // namespace
