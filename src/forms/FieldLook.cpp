@@ -3,7 +3,6 @@
 // descriptions and actions.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -82,10 +81,31 @@ const TAppearanceOp* FontOp(const std::vector<TAppearanceOp>& ops) {
   return nullptr;
 }
 
+// A number as PDF writes it (sign, digits, one point); 0 for anything
+// else. Read by hand: the host's locale plays no part.
 double NumberOf(const Bytes& token) {
-  char* end = nullptr;
-  const double v = std::strtod(token.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(v) ? v : 0;
+  std::size_t i = 0;
+  double sign = 1;
+  if (i < token.size() && (token[i] == '-' || token[i] == '+')) sign = token[i++] == '-' ? -1 : 1;
+  double value = 0, scale = 0;
+  bool digits = false;
+  for (; i < token.size(); ++i) {
+    const char c = token[i];
+    if (c == '.' && scale == 0) {
+      scale = 1;
+    } else if (c >= '0' && c <= '9') {
+      digits = true;
+      if (scale == 0) {
+        value = value * 10 + (c - '0');
+      } else {
+        scale /= 10;
+        value += (c - '0') * scale;
+      }
+    } else {
+      return 0;
+    }
+  }
+  return digits && std::isfinite(value) ? sign * value : 0;
 }
 
 Bytes NameToken(std::string_view name) {
