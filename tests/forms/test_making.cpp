@@ -182,3 +182,50 @@ TEST(FormMaking, PagesTabOrderAndCalculationOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries held by reference are changed where they are, never replaced.
+TEST(FormMaking, EntriesHeldByReferenceAreChangedInPlace) {
+  PdfText pdf;
+  pdf.Header("1.7");
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots 25 0 R >>");
+  pdf.Object(5, "<< /Fields 20 0 R /DR 21 0 R /CO 22 0 R /DA (/Helv 0 Tf 0 g) >>");
+  pdf.Object(6, "<< /Type /Annot /Subtype /Widget /P 3 0 R /T (t) /FT /Tx /Rect [0 0 9 9] "
+                "/MK 24 0 R /AA 26 0 R >>");
+  pdf.Object(14, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  pdf.Object(20, "[6 0 R]");
+  pdf.Object(21, "<< /Font 23 0 R >>");
+  pdf.Object(22, "[6 0 R]");
+  pdf.Object(23, "<< /Helv 14 0 R >>");
+  pdf.Object(24, "<< /BG [1 0 0] /CA (keep) >>");
+  pdf.Object(25, "[6 0 R]");
+  pdf.Object(26, "<< /K << /S /JavaScript /JS (k) >> >>");
+  pdf.XRefSubsections();
+  pdf.Trailer("/Size 27 /Root 1 0 R");
+  pdf.StartXRef();
+  LoadedForm doc(pdf.Text());
+  TKestrel0712& api = doc.api;
+  ASSERT_EQ(1, api.SetFormFieldStandardFont(1, 0));
+  ASSERT_EQ(1, api.SetFormFieldBackgroundColor(1, 0, 1, 0));
+  ASSERT_EQ(1, api.FormFieldJavaScriptAction(1, "F", "f"));
+  ASSERT_EQ(2, api.NewFormField("second", 1));
+  ASSERT_EQ(1, api.SetFormFieldCalcOrder(2, 1));
+  TPDFDocument& d = *api.CurrentDocument;
+  auto text = [&](int32_t number) { return d.ResolveIndirect(number, 0)->Serialize(); };
+  EXPECT_EQ("[ 6 0 R " + RefOf(api, 2) + " ]", text(20));
+  EXPECT_EQ("[ " + RefOf(api, 2) + " 6 0 R ]", text(22));
+  EXPECT_EQ("[ 6 0 R " + RefOf(api, 2) + " ]", text(25));
+  EXPECT_NE(std::string::npos, text(23).find("/Cour")) << text(23);
+  EXPECT_NE(std::string::npos, text(24).find("/CA (keep)")) << text(24);
+  EXPECT_NE(std::string::npos, text(24).find("/BG [ 0 1 0 ]")) << text(24);
+  EXPECT_NE(std::string::npos, text(26).find("/K")) << text(26);
+  EXPECT_NE(std::string::npos, text(26).find("/F")) << text(26);
+  EXPECT_EQ("k", api.GetFormFieldJavaScript(1, "K"));
+  std::map<std::string, std::string> judged = SaveAndJudge(api, "in-place");
+  EXPECT_EQ(1u, judged.count("second"));
+}
+
+}  // namespace
