@@ -389,7 +389,6 @@ bool TPDFForm::SetCaption(TPDFField& field, std::string_view caption) {
   TPDFDictionary* mk = Look(field, true);
   if (!mk) return false;
   mk->SetValueByName("CA", NewText(caption));
-  Refresh(field);
   return true;
 }
 
@@ -416,7 +415,6 @@ bool TPDFForm::SetIcon(TPDFField& field, int32_t iconType, int32_t number, int32
   TPDFDictionary* mk = Look(field, true);
   if (!mk) return false;
   mk->SetValueByName(kKeys[iconType], document_.Pool().NewReference(number, generation));
-  Refresh(field);
   return true;
 }
 
@@ -433,7 +431,6 @@ bool TPDFForm::SetIconStyle(TPDFField& field, int32_t placement, int32_t horizon
   auto share = [](int32_t v) { return std::min(std::max(v, 0), 100) / 100.0; };
   fit->SetValueByName("A", pool.NewNumberArray(std::vector<double>{share(horizontal), share(vertical)}, 1));
   mk->SetValueByName("IF", fit);
-  Refresh(field);
   return true;
 }
 
@@ -442,7 +439,6 @@ bool TPDFForm::SetHighlightMode(TPDFField& field, int32_t mode) {
   if (!dict) return false;
   static constexpr std::string_view kModes[] = {"N", "I", "O", "P"};
   dict->SetValueByName("H", document_.Pool().SharedName(mode >= 0 && mode <= 3 ? kModes[mode] : "N"));
-  Refresh(field);
   return true;
 }
 

@@ -893,11 +893,8 @@ bool TPDFForm::SetMaxLen(int32_t index, int32_t maxLen) {
   if (!dict || maxLen < 0) return false;
   dict->SetValueByName("MaxLen", document_.Pool().NewNumber(maxLen));
   if (const TPDFObject* value = Inherited(*field, "V"); value && value->AsString()) {
-    const Bytes cut = CutText(value->AsString()->Value(), maxLen);
-    if (cut != value->AsString()->Value()) {
-      dict->SetValueByName("V", document_.Pool().NewString(cut));
-      Refresh(*field);
-    }
+    dict->SetValueByName("V", document_.Pool().NewString(CutText(value->AsString()->Value(), maxLen)));
+    Refresh(*field);
   }
   return true;
 }
