@@ -20,14 +20,25 @@ trap 'rm -rf "$out"' EXIT
 
 . "$(dirname "$0")/common.bash"
 
+# Each side times itself from loading to saved (process start and Python's
+# import of pikepdf not counted); the best of the rounds is shown.
+best_fill() {
+  local best=999999 t
+  for _ in $(seq "$rounds"); do
+    t=$("$@" | awk '{ print $2 }')
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
+  done
+  echo "$best"
+}
+
 printf '%-44s %7s %10s %8s %10s %7s\n' "fill+save" fields kestrel_s peer peer_s ratio
 for f in "$corpus"/acroform-irs-f1040-prefilled.pdf "$corpus"/xfa-livecycle-fields.pdf \
          "$corpus"/acroform-fancy-fields-11-revisions.pdf; do
   [ -f "$f" ] || continue
-  n=$("$driver" fill "$f" "$out/k.pdf")
-  p=$(/usr/bin/python3 "$peer" "$f" "$out/p.pdf")
-  k=$(best "$driver" fill "$f" "$out/k.pdf")
-  t=$(best /usr/bin/python3 "$peer" "$f" "$out/p.pdf")
+  n=$("$driver" fill "$f" "$out/k.pdf" | awk '{ print $1 }')
+  p=$(/usr/bin/python3 "$peer" "$f" "$out/p.pdf" | awk '{ print $1 }')
+  k=$(best_fill "$driver" fill "$f" "$out/k.pdf")
+  t=$(best_fill /usr/bin/python3 "$peer" "$f" "$out/p.pdf")
   printf '%-44s %7s %10.4f %8s %10.4f %7s\n' "$(basename "$f")" "$n/$p" "$k" pikepdf "$t" "$(ratio "$k" "$t")"
 done
 

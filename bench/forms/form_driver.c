@@ -4,6 +4,7 @@
  *                             "Filled N", check boxes and radio groups:
  *                             their last state, choices: their first
  *                             option), saves OUT; prints the fields filled
+ *                             and the seconds from loading to saved
  *   form_driver lookup N      makes N text fields, then finds each by its
  *                             title; prints N and the seconds the finding
  *                             took (making them not counted)
@@ -24,6 +25,7 @@ static double now(void) {
 static int fill(const char* in, const char* out) {
   int32_t lib = KestrelCreateLibrary(), count, i, subs, filled = 0;
   char text[32];
+  double start = now();
   if (!lib || KestrelLoadFromFile(lib, in) != 1) return 1;
   count = KestrelFormFieldCount(lib);
   for (i = 1; i <= count; ++i) {
@@ -53,8 +55,8 @@ static int fill(const char* in, const char* out) {
     }
   }
   if (KestrelSaveToFile(lib, out) != 1) return 1;
+  printf("%d %.6f\n", filled, now() - start);
   KestrelReleaseLibrary(lib);
-  printf("%d\n", filled);
   return 0;
 }
 

@@ -3,11 +3,13 @@
 in every field the same way (text: "Filled N", check boxes and radio
 groups: their last state, choices: their first option, in the same
 depth-first order), asks the viewer to draw appearances, saves OUT and
-prints the fields filled.
+prints the fields filled and the seconds from opening to saved (Python's
+start and the import of pikepdf not counted).
 
 usage: pikepdf_fill.py IN OUT
 """
 import sys
+import time
 
 import pikepdf
 
@@ -34,6 +36,7 @@ def states(widget):
 
 
 def main():
+    start = time.perf_counter()
     pdf = pikepdf.open(sys.argv[1])
     form = pdf.Root.AcroForm
     form.NeedAppearances = True
@@ -57,7 +60,8 @@ def main():
         ft, flags = inherited(node, "/FT"), int(inherited(node, "/Ff") or 0)
         if ft == "/Tx":
             node.V = pikepdf.String(f"Filled {i}")
-            node.pop("/AP", None)
+            if "/AP" in node:
+                del node["/AP"]
             filled += 1
         elif ft == "/Btn" and not flags & 65536:
             widgets = list(node.Kids) if "/Kids" in node else [node]
@@ -75,7 +79,7 @@ def main():
                 node.I = pikepdf.Array([0])
                 filled += 1
     pdf.save(sys.argv[2])
-    print(filled)
+    print(filled, f"{time.perf_counter() - start:.6f}")
 
 
 main()
