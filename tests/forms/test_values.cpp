@@ -80,6 +80,8 @@ TEST(FormValues, ChoiceFieldsThatTakeTypedTextKeepIt) {
   std::map<std::string, std::string> judged = SaveAndJudge(api, "combo");
   EXPECT_EQ("b", Field(judged["pick"], "V"));
   EXPECT_EQ("[1]", Field(judged["pick"], "I"));
+  EXPECT_EQ("[A [b B] C]", Field(judged["pick"], "Opt"));
+  EXPECT_EQ(std::to_string(131072 | 262144), Field(judged["pick"], "Ff"));
   ASSERT_EQ(1, api.SetFormFieldValue(6, "typed"));
   judged = SaveAndJudge(api, "combo-typed");
   EXPECT_EQ("typed", Field(judged["pick"], "V"));
