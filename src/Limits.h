@@ -217,4 +217,12 @@ inline constexpr std::size_t kMaxGlyphsPerShow = 65536;
 // real pages stay far below this. Forms past the budget are skipped.
 inline constexpr std::size_t kMaxFormContentPerRun = std::size_t{256} << 20;
 
+// Deepest chain of form fields below one another (through "Kids", and
+// through "Parent" when an entry is inherited); a chain that loops stops
+// at its first repeat long before.
+inline constexpr int kMaxFieldDepth = 256;
+
+// Most widgets gathered below one field when it is deleted.
+inline constexpr int kMaxFormFields = 1'000'000;
+
 }  // namespace kestrel::limits

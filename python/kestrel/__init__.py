@@ -1318,6 +1318,323 @@ class Library:
     def FitImage(self, Left, Top, Width, Height, HAlign, VAlign, Rotate):
         return self._lib.KestrelFitImage(self.id, Left, Top, Width, Height, HAlign, VAlign, Rotate)
 
+    def FormFieldCount(self):
+        return self._lib.KestrelFormFieldCount(self.id)
+
+    def SetNeedAppearances(self, NeedAppearances):
+        return self._lib.KestrelSetNeedAppearances(self.id, NeedAppearances)
+
+    def AddFormFont(self, FontID):
+        return self._lib.KestrelAddFormFont(self.id, FontID)
+
+    def GetFormFontCount(self):
+        return self._lib.KestrelGetFormFontCount(self.id)
+
+    def GetFormFontName(self, FontIndex):
+        return self._result(self._lib.KestrelGetFormFontName(self.id, FontIndex))
+
+    def FindFormFieldByTitle(self, Title):
+        keep = []
+        try:
+            return self._lib.KestrelFindFormFieldByTitle(self.id, self._arg(Title, keep))
+        finally:
+            self._release(keep)
+
+    def GetFormFieldTitle(self, Index):
+        return self._result(self._lib.KestrelGetFormFieldTitle(self.id, Index))
+
+    def GetFormFieldChildTitle(self, Index):
+        return self._result(self._lib.KestrelGetFormFieldChildTitle(self.id, Index))
+
+    def SetFormFieldChildTitle(self, Index, Title):
+        keep = []
+        try:
+            return self._lib.KestrelSetFormFieldChildTitle(self.id, Index, self._arg(Title, keep))
+        finally:
+            self._release(keep)
+
+    def GetFormFieldType(self, Index):
+        return self._lib.KestrelGetFormFieldType(self.id, Index)
+
+    def GetFormFieldSubCount(self, Index):
+        return self._lib.KestrelGetFormFieldSubCount(self.id, Index)
+
+    def GetFormFieldSubName(self, Index, SubIndex):
+        return self._result(self._lib.KestrelGetFormFieldSubName(self.id, Index, SubIndex))
+
+    def GetFormFieldSubTempIndex(self, Index, SubIndex):
+        return self._lib.KestrelGetFormFieldSubTempIndex(self.id, Index, SubIndex)
+
+    def GetFormFieldValue(self, Index):
+        return self._result(self._lib.KestrelGetFormFieldValue(self.id, Index))
+
+    def SetFormFieldValue(self, Index, Value):
+        keep = []
+        try:
+            return self._lib.KestrelSetFormFieldValue(self.id, Index, self._arg(Value, keep))
+        finally:
+            self._release(keep)
+
+    def GetFormFieldValueByTitle(self, Title):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetFormFieldValueByTitle(self.id, self._arg(Title, keep)))
+        finally:
+            self._release(keep)
+
+    def SetFormFieldValueByTitle(self, Title, Value):
+        keep = []
+        try:
+            return self._lib.KestrelSetFormFieldValueByTitle(self.id, self._arg(Title, keep), self._arg(Value, keep))
+        finally:
+            self._release(keep)
+
+    def GetFormFieldDefaultValue(self, Index):
+        return self._result(self._lib.KestrelGetFormFieldDefaultValue(self.id, Index))
+
+    def SetFormFieldDefaultValue(self, Index, Value):
+        keep = []
+        try:
+            return self._lib.KestrelSetFormFieldDefaultValue(self.id, Index, self._arg(Value, keep))
+        finally:
+            self._release(keep)
+
+    def NewFormField(self, Title, FieldType):
+        keep = []
+        try:
+            return self._lib.KestrelNewFormField(self.id, self._arg(Title, keep), FieldType)
+        finally:
+            self._release(keep)
+
+    def AddFormFieldSub(self, Index, SubName):
+        keep = []
+        try:
+            return self._lib.KestrelAddFormFieldSub(self.id, Index, self._arg(SubName, keep))
+        finally:
+            self._release(keep)
+
+    def DeleteFormField(self, Index):
+        return self._lib.KestrelDeleteFormField(self.id, Index)
+
+    def GetFormFieldKidCount(self, Index):
+        return self._lib.KestrelGetFormFieldKidCount(self.id, Index)
+
+    def FormFieldHasParent(self, Index):
+        return self._lib.KestrelFormFieldHasParent(self.id, Index)
+
+    def GetFormFieldPage(self, Index):
+        return self._lib.KestrelGetFormFieldPage(self.id, Index)
+
+    def SetFormFieldPage(self, Index, Page):
+        return self._lib.KestrelSetFormFieldPage(self.id, Index, Page)
+
+    def GetFormFieldBound(self, Index, Edge):
+        return self._lib.KestrelGetFormFieldBound(self.id, Index, Edge)
+
+    def SetFormFieldBounds(self, Index, Left, Top, Width, Height):
+        return self._lib.KestrelSetFormFieldBounds(self.id, Index, Left, Top, Width, Height)
+
+    def GetFormFieldTabOrder(self, Index):
+        return self._lib.KestrelGetFormFieldTabOrder(self.id, Index)
+
+    def SetFormFieldTabOrder(self, Index, Order):
+        return self._lib.KestrelSetFormFieldTabOrder(self.id, Index, Order)
+
+    def SetFormFieldCalcOrder(self, Index, Order):
+        return self._lib.KestrelSetFormFieldCalcOrder(self.id, Index, Order)
+
+    def GetFormFieldFlags(self, Index):
+        return self._lib.KestrelGetFormFieldFlags(self.id, Index)
+
+    def SetFormFieldFlags(self, Index, Flags):
+        return self._lib.KestrelSetFormFieldFlags(self.id, Index, Flags)
+
+    def GetFormFieldReadOnly(self, Index):
+        return self._lib.KestrelGetFormFieldReadOnly(self.id, Index)
+
+    def SetFormFieldReadOnly(self, Index, ReadOnly):
+        return self._lib.KestrelSetFormFieldReadOnly(self.id, Index, ReadOnly)
+
+    def GetFormFieldTextFlags(self, Index, FlagKind):
+        return self._lib.KestrelGetFormFieldTextFlags(self.id, Index, FlagKind)
+
+    def SetFormFieldTextFlags(self, Index, Multiline, Password, FileSelect, DoNotSpellCheck, DoNotScroll):
+        return self._lib.KestrelSetFormFieldTextFlags(self.id, Index, Multiline, Password, FileSelect, DoNotSpellCheck, DoNotScroll)
+
+    def GetFormFieldComb(self, Index):
+        return self._lib.KestrelGetFormFieldComb(self.id, Index)
+
+    def SetFormFieldComb(self, Index, Comb):
+        return self._lib.KestrelSetFormFieldComb(self.id, Index, Comb)
+
+    def GetFormFieldChoiceType(self, Index):
+        return self._lib.KestrelGetFormFieldChoiceType(self.id, Index)
+
+    def GetFormFieldMaxLen(self, Index):
+        return self._lib.KestrelGetFormFieldMaxLen(self.id, Index)
+
+    def SetFormFieldMaxLen(self, Index, MaxLen):
+        return self._lib.KestrelSetFormFieldMaxLen(self.id, Index, MaxLen)
+
+    def GetFormFieldAlignment(self, Index):
+        return self._lib.KestrelGetFormFieldAlignment(self.id, Index)
+
+    def SetFormFieldAlignment(self, Index, Alignment):
+        return self._lib.KestrelSetFormFieldAlignment(self.id, Index, Alignment)
+
+    def GetFormFieldAnnotFlags(self, Index):
+        return self._lib.KestrelGetFormFieldAnnotFlags(self.id, Index)
+
+    def SetFormFieldAnnotFlags(self, Index, Flags):
+        return self._lib.KestrelSetFormFieldAnnotFlags(self.id, Index, Flags)
+
+    def GetFormFieldVisible(self, Index):
+        return self._lib.KestrelGetFormFieldVisible(self.id, Index)
+
+    def GetFormFieldPrintable(self, Index):
+        return self._lib.KestrelGetFormFieldPrintable(self.id, Index)
+
+    def SetFormFieldVisible(self, Index, Visible):
+        return self._lib.KestrelSetFormFieldVisible(self.id, Index, Visible)
+
+    def SetFormFieldPrintable(self, Index, Printable):
+        return self._lib.KestrelSetFormFieldPrintable(self.id, Index, Printable)
+
+    def GetFormFieldFontName(self, Index):
+        return self._result(self._lib.KestrelGetFormFieldFontName(self.id, Index))
+
+    def GetFormFieldTextSize(self, Index):
+        return self._lib.KestrelGetFormFieldTextSize(self.id, Index)
+
+    def SetFormFieldFont(self, Index, FontIndex):
+        return self._lib.KestrelSetFormFieldFont(self.id, Index, FontIndex)
+
+    def SetFormFieldStandardFont(self, Index, StandardFont):
+        return self._lib.KestrelSetFormFieldStandardFont(self.id, Index, StandardFont)
+
+    def SetFormFieldTextSize(self, Index, TextSize):
+        return self._lib.KestrelSetFormFieldTextSize(self.id, Index, TextSize)
+
+    def GetFormFieldColor(self, Index, ColorComponent):
+        return self._lib.KestrelGetFormFieldColor(self.id, Index, ColorComponent)
+
+    def SetFormFieldColor(self, Index, Red, Green, Blue):
+        return self._lib.KestrelSetFormFieldColor(self.id, Index, Red, Green, Blue)
+
+    def SetFormFieldColorCMYK(self, Index, C, M, Y, K):
+        return self._lib.KestrelSetFormFieldColorCMYK(self.id, Index, C, M, Y, K)
+
+    def SetFormFieldColorSep(self, Index, ColorName, Tint):
+        keep = []
+        try:
+            return self._lib.KestrelSetFormFieldColorSep(self.id, Index, self._arg(ColorName, keep), Tint)
+        finally:
+            self._release(keep)
+
+    def SetFormFieldBackgroundColor(self, Index, Red, Green, Blue):
+        return self._lib.KestrelSetFormFieldBackgroundColor(self.id, Index, Red, Green, Blue)
+
+    def SetFormFieldBorderColor(self, Index, Red, Green, Blue):
+        return self._lib.KestrelSetFormFieldBorderColor(self.id, Index, Red, Green, Blue)
+
+    def SetFormFieldBackgroundColorCMYK(self, Index, C, M, Y, K):
+        return self._lib.KestrelSetFormFieldBackgroundColorCMYK(self.id, Index, C, M, Y, K)
+
+    def SetFormFieldBorderColorCMYK(self, Index, C, M, Y, K):
+        return self._lib.KestrelSetFormFieldBorderColorCMYK(self.id, Index, C, M, Y, K)
+
+    def SetFormFieldBackgroundColorSep(self, Index, ColorName, Tint):
+        keep = []
+        try:
+            return self._lib.KestrelSetFormFieldBackgroundColorSep(self.id, Index, self._arg(ColorName, keep), Tint)
+        finally:
+            self._release(keep)
+
+    def SetFormFieldBorderColorSep(self, Index, ColorName, Tint):
+        keep = []
+        try:
+            return self._lib.KestrelSetFormFieldBorderColorSep(self.id, Index, self._arg(ColorName, keep), Tint)
+        finally:
+            self._release(keep)
+
+    def GetFormFieldBackgroundColor(self, Index, ColorComponent):
+        return self._lib.KestrelGetFormFieldBackgroundColor(self.id, Index, ColorComponent)
+
+    def GetFormFieldBorderColor(self, Index, ColorComponent):
+        return self._lib.KestrelGetFormFieldBorderColor(self.id, Index, ColorComponent)
+
+    def SetFormFieldBorderStyle(self, Index, Style, Width, DashOn, DashOff):
+        return self._lib.KestrelSetFormFieldBorderStyle(self.id, Index, Style, Width, DashOn, DashOff)
+
+    def GetFormFieldBorderStyle(self, Index):
+        return self._lib.KestrelGetFormFieldBorderStyle(self.id, Index)
+
+    def GetFormFieldBorderProperty(self, Index, PropKey):
+        return self._lib.KestrelGetFormFieldBorderProperty(self.id, Index, PropKey)
+
+    def SetFormFieldCaption(self, Index, Caption):
+        keep = []
+        try:
+            return self._lib.KestrelSetFormFieldCaption(self.id, Index, self._arg(Caption, keep))
+        finally:
+            self._release(keep)
+
+    def GetFormFieldCaption(self, Index):
+        return self._result(self._lib.KestrelGetFormFieldCaption(self.id, Index))
+
+    def SetFormFieldRotation(self, Index, Angle):
+        return self._lib.KestrelSetFormFieldRotation(self.id, Index, Angle)
+
+    def GetFormFieldRotation(self, Index):
+        return self._lib.KestrelGetFormFieldRotation(self.id, Index)
+
+    def SetFormFieldIcon(self, Index, IconType, CaptureID):
+        return self._lib.KestrelSetFormFieldIcon(self.id, Index, IconType, CaptureID)
+
+    def SetFormFieldIconStyle(self, Index, Placement, HorizontalShift, VerticalShift, ScaleType, ScaleWhen):
+        return self._lib.KestrelSetFormFieldIconStyle(self.id, Index, Placement, HorizontalShift, VerticalShift, ScaleType, ScaleWhen)
+
+    def SetFormFieldHighlightMode(self, Index, Mode):
+        return self._lib.KestrelSetFormFieldHighlightMode(self.id, Index, Mode)
+
+    def GetFormFieldDescription(self, Index):
+        return self._result(self._lib.KestrelGetFormFieldDescription(self.id, Index))
+
+    def SetFormFieldDescription(self, Index, Description):
+        keep = []
+        try:
+            return self._lib.KestrelSetFormFieldDescription(self.id, Index, self._arg(Description, keep))
+        finally:
+            self._release(keep)
+
+    def FormFieldJavaScriptAction(self, Index, ActionType, JavaScript):
+        keep = []
+        try:
+            return self._lib.KestrelFormFieldJavaScriptAction(self.id, Index, self._arg(ActionType, keep), self._arg(JavaScript, keep))
+        finally:
+            self._release(keep)
+
+    def GetFormFieldJavaScript(self, Index, ActionType):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetFormFieldJavaScript(self.id, Index, self._arg(ActionType, keep)))
+        finally:
+            self._release(keep)
+
+    def FormFieldWebLinkAction(self, Index, ActionType, Link):
+        keep = []
+        try:
+            return self._lib.KestrelFormFieldWebLinkAction(self.id, Index, self._arg(ActionType, keep), self._arg(Link, keep))
+        finally:
+            self._release(keep)
+
+    def GetFormFieldWebLink(self, Index, ActionType):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetFormFieldWebLink(self.id, Index, self._arg(ActionType, keep)))
+        finally:
+            self._release(keep)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -1911,4 +2228,170 @@ def _declare(lib):
     lib.KestrelDrawRotatedImage.restype = _c.c_int32
     lib.KestrelFitImage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_int32, _c.c_int32]
     lib.KestrelFitImage.restype = _c.c_int32
+    lib.KestrelFormFieldCount.argtypes = [_c.c_int32]
+    lib.KestrelFormFieldCount.restype = _c.c_int32
+    lib.KestrelSetNeedAppearances.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetNeedAppearances.restype = _c.c_int32
+    lib.KestrelAddFormFont.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelAddFormFont.restype = _c.c_int32
+    lib.KestrelGetFormFontCount.argtypes = [_c.c_int32]
+    lib.KestrelGetFormFontCount.restype = _c.c_int32
+    lib.KestrelGetFormFontName.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFontName.restype = _c.c_void_p
+    lib.KestrelFindFormFieldByTitle.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelFindFormFieldByTitle.restype = _c.c_int32
+    lib.KestrelGetFormFieldTitle.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldTitle.restype = _c.c_void_p
+    lib.KestrelGetFormFieldChildTitle.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldChildTitle.restype = _c.c_void_p
+    lib.KestrelSetFormFieldChildTitle.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetFormFieldChildTitle.restype = _c.c_int32
+    lib.KestrelGetFormFieldType.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldType.restype = _c.c_int32
+    lib.KestrelGetFormFieldSubCount.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldSubCount.restype = _c.c_int32
+    lib.KestrelGetFormFieldSubName.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldSubName.restype = _c.c_void_p
+    lib.KestrelGetFormFieldSubTempIndex.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldSubTempIndex.restype = _c.c_int32
+    lib.KestrelGetFormFieldValue.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldValue.restype = _c.c_void_p
+    lib.KestrelSetFormFieldValue.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetFormFieldValue.restype = _c.c_int32
+    lib.KestrelGetFormFieldValueByTitle.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelGetFormFieldValueByTitle.restype = _c.c_void_p
+    lib.KestrelSetFormFieldValueByTitle.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelSetFormFieldValueByTitle.restype = _c.c_int32
+    lib.KestrelGetFormFieldDefaultValue.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldDefaultValue.restype = _c.c_void_p
+    lib.KestrelSetFormFieldDefaultValue.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetFormFieldDefaultValue.restype = _c.c_int32
+    lib.KestrelNewFormField.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelNewFormField.restype = _c.c_int32
+    lib.KestrelAddFormFieldSub.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelAddFormFieldSub.restype = _c.c_int32
+    lib.KestrelDeleteFormField.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDeleteFormField.restype = _c.c_int32
+    lib.KestrelGetFormFieldKidCount.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldKidCount.restype = _c.c_int32
+    lib.KestrelFormFieldHasParent.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelFormFieldHasParent.restype = _c.c_int32
+    lib.KestrelGetFormFieldPage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldPage.restype = _c.c_int32
+    lib.KestrelSetFormFieldPage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldPage.restype = _c.c_int32
+    lib.KestrelGetFormFieldBound.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldBound.restype = _c.c_double
+    lib.KestrelSetFormFieldBounds.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetFormFieldBounds.restype = _c.c_int32
+    lib.KestrelGetFormFieldTabOrder.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldTabOrder.restype = _c.c_int32
+    lib.KestrelSetFormFieldTabOrder.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldTabOrder.restype = _c.c_int32
+    lib.KestrelSetFormFieldCalcOrder.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldCalcOrder.restype = _c.c_int32
+    lib.KestrelGetFormFieldFlags.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldFlags.restype = _c.c_int32
+    lib.KestrelSetFormFieldFlags.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldFlags.restype = _c.c_int32
+    lib.KestrelGetFormFieldReadOnly.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldReadOnly.restype = _c.c_int32
+    lib.KestrelSetFormFieldReadOnly.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldReadOnly.restype = _c.c_int32
+    lib.KestrelGetFormFieldTextFlags.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldTextFlags.restype = _c.c_int32
+    lib.KestrelSetFormFieldTextFlags.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldTextFlags.restype = _c.c_int32
+    lib.KestrelGetFormFieldComb.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldComb.restype = _c.c_int32
+    lib.KestrelSetFormFieldComb.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldComb.restype = _c.c_int32
+    lib.KestrelGetFormFieldChoiceType.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldChoiceType.restype = _c.c_int32
+    lib.KestrelGetFormFieldMaxLen.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldMaxLen.restype = _c.c_int32
+    lib.KestrelSetFormFieldMaxLen.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldMaxLen.restype = _c.c_int32
+    lib.KestrelGetFormFieldAlignment.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldAlignment.restype = _c.c_int32
+    lib.KestrelSetFormFieldAlignment.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldAlignment.restype = _c.c_int32
+    lib.KestrelGetFormFieldAnnotFlags.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldAnnotFlags.restype = _c.c_int32
+    lib.KestrelSetFormFieldAnnotFlags.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldAnnotFlags.restype = _c.c_int32
+    lib.KestrelGetFormFieldVisible.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldVisible.restype = _c.c_int32
+    lib.KestrelGetFormFieldPrintable.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldPrintable.restype = _c.c_int32
+    lib.KestrelSetFormFieldVisible.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldVisible.restype = _c.c_int32
+    lib.KestrelSetFormFieldPrintable.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldPrintable.restype = _c.c_int32
+    lib.KestrelGetFormFieldFontName.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldFontName.restype = _c.c_void_p
+    lib.KestrelGetFormFieldTextSize.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldTextSize.restype = _c.c_double
+    lib.KestrelSetFormFieldFont.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldFont.restype = _c.c_int32
+    lib.KestrelSetFormFieldStandardFont.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldStandardFont.restype = _c.c_int32
+    lib.KestrelSetFormFieldTextSize.argtypes = [_c.c_int32, _c.c_int32, _c.c_double]
+    lib.KestrelSetFormFieldTextSize.restype = _c.c_int32
+    lib.KestrelGetFormFieldColor.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldColor.restype = _c.c_double
+    lib.KestrelSetFormFieldColor.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetFormFieldColor.restype = _c.c_int32
+    lib.KestrelSetFormFieldColorCMYK.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetFormFieldColorCMYK.restype = _c.c_int32
+    lib.KestrelSetFormFieldColorSep.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p, _c.c_double]
+    lib.KestrelSetFormFieldColorSep.restype = _c.c_int32
+    lib.KestrelSetFormFieldBackgroundColor.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetFormFieldBackgroundColor.restype = _c.c_int32
+    lib.KestrelSetFormFieldBorderColor.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetFormFieldBorderColor.restype = _c.c_int32
+    lib.KestrelSetFormFieldBackgroundColorCMYK.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetFormFieldBackgroundColorCMYK.restype = _c.c_int32
+    lib.KestrelSetFormFieldBorderColorCMYK.argtypes = [_c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetFormFieldBorderColorCMYK.restype = _c.c_int32
+    lib.KestrelSetFormFieldBackgroundColorSep.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p, _c.c_double]
+    lib.KestrelSetFormFieldBackgroundColorSep.restype = _c.c_int32
+    lib.KestrelSetFormFieldBorderColorSep.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p, _c.c_double]
+    lib.KestrelSetFormFieldBorderColorSep.restype = _c.c_int32
+    lib.KestrelGetFormFieldBackgroundColor.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldBackgroundColor.restype = _c.c_double
+    lib.KestrelGetFormFieldBorderColor.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldBorderColor.restype = _c.c_double
+    lib.KestrelSetFormFieldBorderStyle.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_double, _c.c_double, _c.c_double]
+    lib.KestrelSetFormFieldBorderStyle.restype = _c.c_int32
+    lib.KestrelGetFormFieldBorderStyle.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldBorderStyle.restype = _c.c_int32
+    lib.KestrelGetFormFieldBorderProperty.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldBorderProperty.restype = _c.c_double
+    lib.KestrelSetFormFieldCaption.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetFormFieldCaption.restype = _c.c_int32
+    lib.KestrelGetFormFieldCaption.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldCaption.restype = _c.c_void_p
+    lib.KestrelSetFormFieldRotation.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldRotation.restype = _c.c_int32
+    lib.KestrelGetFormFieldRotation.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldRotation.restype = _c.c_int32
+    lib.KestrelSetFormFieldIcon.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldIcon.restype = _c.c_int32
+    lib.KestrelSetFormFieldIconStyle.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldIconStyle.restype = _c.c_int32
+    lib.KestrelSetFormFieldHighlightMode.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldHighlightMode.restype = _c.c_int32
+    lib.KestrelGetFormFieldDescription.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetFormFieldDescription.restype = _c.c_void_p
+    lib.KestrelSetFormFieldDescription.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetFormFieldDescription.restype = _c.c_int32
+    lib.KestrelFormFieldJavaScriptAction.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelFormFieldJavaScriptAction.restype = _c.c_int32
+    lib.KestrelGetFormFieldJavaScript.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelGetFormFieldJavaScript.restype = _c.c_void_p
+    lib.KestrelFormFieldWebLinkAction.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelFormFieldWebLinkAction.restype = _c.c_int32
+    lib.KestrelGetFormFieldWebLink.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelGetFormFieldWebLink.restype = _c.c_void_p
     return lib

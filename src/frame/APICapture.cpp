@@ -7,6 +7,7 @@
 #include "document/Document.h"
 #include "document/PdfDate.h"
 #include "document/Save.h"
+#include "forms/Form.h"
 #include "frame/API.h"
 #include "pages/Capture.h"
 #include "pages/Merge.h"
@@ -40,15 +41,17 @@ int32_t TKestrel0712::MergeDocument(int32_t DocumentID) {
   if (!MergeDocuments(*CurrentDocument, *source)) return 0;
   RemoveDocument(DocumentID);
   CurrentDocument->SetInfo("Producer", kDefaultProducer);
-  // Once the form is a state of the document, it takes up the merged
-  // fields here.
+  // The merged fields join the form.
+  if (TPDFForm* form = CurrentDocument->FindState<TPDFForm>()) form->Forget();
   return 1;
 }
 
 int32_t TKestrel0712::CopyPageRanges(int32_t DocumentID, Bytes RangeList) {
   TPDFDocument* source = FindDocument(DocumentID);
   if (!source || source == CurrentDocument) return 0;
-  return CopyPages(*CurrentDocument, *source, ParseRangeList(RangeList), false) ? 1 : 0;
+  if (!CopyPages(*CurrentDocument, *source, ParseRangeList(RangeList), false)) return 0;
+  if (TPDFForm* form = CurrentDocument->FindState<TPDFForm>()) form->Forget();
+  return 1;
 }
 
 int32_t TKestrel0712::ExtractPages(int32_t StartPage, int32_t PageCount) {

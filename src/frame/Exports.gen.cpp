@@ -1742,4 +1742,502 @@ KESTREL_API int32_t KESTREL_CALL KestrelFitImage(int32_t InstanceID, double Left
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelFormFieldCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FormFieldCount();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetNeedAppearances(int32_t InstanceID, int32_t NeedAppearances) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetNeedAppearances(NeedAppearances);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddFormFont(int32_t InstanceID, int32_t FontID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddFormFont(FontID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFontCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFontCount();
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFontName(int32_t InstanceID, int32_t FontIndex) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFontName(FontIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFindFormFieldByTitle(int32_t InstanceID, const char* Title) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FindFormFieldByTitle(in.StringArg(Title));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldTitle(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldTitle(Index);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldChildTitle(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldChildTitle(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldChildTitle(int32_t InstanceID, int32_t Index, const char* Title) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldChildTitle(Index, in.StringArg(Title));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldType(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldType(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldSubCount(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldSubCount(Index);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldSubName(int32_t InstanceID, int32_t Index, int32_t SubIndex) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldSubName(Index, SubIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldSubTempIndex(int32_t InstanceID, int32_t Index, int32_t SubIndex) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldSubTempIndex(Index, SubIndex);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldValue(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldValue(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldValue(int32_t InstanceID, int32_t Index, const char* Value) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldValue(Index, in.StringArg(Value));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldValueByTitle(int32_t InstanceID, const char* Title) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldValueByTitle(in.StringArg(Title));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldValueByTitle(int32_t InstanceID, const char* Title, const char* Value) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldValueByTitle(in.StringArg(Title), in.StringArg(Value));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldDefaultValue(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldDefaultValue(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldDefaultValue(int32_t InstanceID, int32_t Index, const char* Value) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldDefaultValue(Index, in.StringArg(Value));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelNewFormField(int32_t InstanceID, const char* Title, int32_t FieldType) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewFormField(in.StringArg(Title), FieldType);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddFormFieldSub(int32_t InstanceID, int32_t Index, const char* SubName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddFormFieldSub(Index, in.StringArg(SubName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDeleteFormField(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DeleteFormField(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldKidCount(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldKidCount(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFormFieldHasParent(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FormFieldHasParent(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldPage(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldPage(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldPage(int32_t InstanceID, int32_t Index, int32_t Page) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldPage(Index, Page);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetFormFieldBound(int32_t InstanceID, int32_t Index, int32_t Edge) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldBound(Index, Edge);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldBounds(int32_t InstanceID, int32_t Index, double Left, double Top, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldBounds(Index, Left, Top, Width, Height);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldTabOrder(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldTabOrder(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldTabOrder(int32_t InstanceID, int32_t Index, int32_t Order) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldTabOrder(Index, Order);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldCalcOrder(int32_t InstanceID, int32_t Index, int32_t Order) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldCalcOrder(Index, Order);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldFlags(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldFlags(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldFlags(int32_t InstanceID, int32_t Index, int32_t Flags) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldFlags(Index, Flags);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldReadOnly(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldReadOnly(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldReadOnly(int32_t InstanceID, int32_t Index, int32_t ReadOnly) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldReadOnly(Index, ReadOnly);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldTextFlags(int32_t InstanceID, int32_t Index, int32_t FlagKind) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldTextFlags(Index, FlagKind);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldTextFlags(int32_t InstanceID, int32_t Index, int32_t Multiline, int32_t Password, int32_t FileSelect, int32_t DoNotSpellCheck, int32_t DoNotScroll) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldTextFlags(Index, Multiline, Password, FileSelect, DoNotSpellCheck, DoNotScroll);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldComb(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldComb(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldComb(int32_t InstanceID, int32_t Index, int32_t Comb) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldComb(Index, Comb);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldChoiceType(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldChoiceType(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldMaxLen(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldMaxLen(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldMaxLen(int32_t InstanceID, int32_t Index, int32_t MaxLen) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldMaxLen(Index, MaxLen);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldAlignment(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldAlignment(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldAlignment(int32_t InstanceID, int32_t Index, int32_t Alignment) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldAlignment(Index, Alignment);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldAnnotFlags(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldAnnotFlags(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldAnnotFlags(int32_t InstanceID, int32_t Index, int32_t Flags) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldAnnotFlags(Index, Flags);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldVisible(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldVisible(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldPrintable(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldPrintable(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldVisible(int32_t InstanceID, int32_t Index, int32_t Visible) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldVisible(Index, Visible);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldPrintable(int32_t InstanceID, int32_t Index, int32_t Printable) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldPrintable(Index, Printable);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldFontName(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldFontName(Index);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetFormFieldTextSize(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldTextSize(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldFont(int32_t InstanceID, int32_t Index, int32_t FontIndex) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldFont(Index, FontIndex);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldStandardFont(int32_t InstanceID, int32_t Index, int32_t StandardFont) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldStandardFont(Index, StandardFont);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldTextSize(int32_t InstanceID, int32_t Index, double TextSize) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldTextSize(Index, TextSize);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetFormFieldColor(int32_t InstanceID, int32_t Index, int32_t ColorComponent) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldColor(Index, ColorComponent);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldColor(int32_t InstanceID, int32_t Index, double Red, double Green, double Blue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldColor(Index, Red, Green, Blue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldColorCMYK(int32_t InstanceID, int32_t Index, double C, double M, double Y, double K) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldColorCMYK(Index, C, M, Y, K);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldColorSep(int32_t InstanceID, int32_t Index, const char* ColorName, double Tint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldColorSep(Index, in.StringArg(ColorName), Tint);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldBackgroundColor(int32_t InstanceID, int32_t Index, double Red, double Green, double Blue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldBackgroundColor(Index, Red, Green, Blue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldBorderColor(int32_t InstanceID, int32_t Index, double Red, double Green, double Blue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldBorderColor(Index, Red, Green, Blue);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldBackgroundColorCMYK(int32_t InstanceID, int32_t Index, double C, double M, double Y, double K) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldBackgroundColorCMYK(Index, C, M, Y, K);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldBorderColorCMYK(int32_t InstanceID, int32_t Index, double C, double M, double Y, double K) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldBorderColorCMYK(Index, C, M, Y, K);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldBackgroundColorSep(int32_t InstanceID, int32_t Index, const char* ColorName, double Tint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldBackgroundColorSep(Index, in.StringArg(ColorName), Tint);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldBorderColorSep(int32_t InstanceID, int32_t Index, const char* ColorName, double Tint) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldBorderColorSep(Index, in.StringArg(ColorName), Tint);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetFormFieldBackgroundColor(int32_t InstanceID, int32_t Index, int32_t ColorComponent) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldBackgroundColor(Index, ColorComponent);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetFormFieldBorderColor(int32_t InstanceID, int32_t Index, int32_t ColorComponent) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldBorderColor(Index, ColorComponent);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldBorderStyle(int32_t InstanceID, int32_t Index, int32_t Style, double Width, double DashOn, double DashOff) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldBorderStyle(Index, Style, Width, DashOn, DashOff);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldBorderStyle(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldBorderStyle(Index);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetFormFieldBorderProperty(int32_t InstanceID, int32_t Index, int32_t PropKey) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldBorderProperty(Index, PropKey);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldCaption(int32_t InstanceID, int32_t Index, const char* Caption) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldCaption(Index, in.StringArg(Caption));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldCaption(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldCaption(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldRotation(int32_t InstanceID, int32_t Index, int32_t Angle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldRotation(Index, Angle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetFormFieldRotation(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldRotation(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldIcon(int32_t InstanceID, int32_t Index, int32_t IconType, int32_t CaptureID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldIcon(Index, IconType, CaptureID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldIconStyle(int32_t InstanceID, int32_t Index, int32_t Placement, int32_t HorizontalShift, int32_t VerticalShift, int32_t ScaleType, int32_t ScaleWhen) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldIconStyle(Index, Placement, HorizontalShift, VerticalShift, ScaleType, ScaleWhen);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldHighlightMode(int32_t InstanceID, int32_t Index, int32_t Mode) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldHighlightMode(Index, Mode);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldDescription(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldDescription(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldDescription(int32_t InstanceID, int32_t Index, const char* Description) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldDescription(Index, in.StringArg(Description));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFormFieldJavaScriptAction(int32_t InstanceID, int32_t Index, const char* ActionType, const char* JavaScript) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FormFieldJavaScriptAction(Index, in.StringArg(ActionType), in.StringArg(JavaScript));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldJavaScript(int32_t InstanceID, int32_t Index, const char* ActionType) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldJavaScript(Index, in.StringArg(ActionType));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFormFieldWebLinkAction(int32_t InstanceID, int32_t Index, const char* ActionType, const char* Link) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FormFieldWebLinkAction(Index, in.StringArg(ActionType), in.StringArg(Link));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldWebLink(int32_t InstanceID, int32_t Index, const char* ActionType) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetFormFieldWebLink(Index, in.StringArg(ActionType));
+  });
+}
+
 }  // extern "C"
