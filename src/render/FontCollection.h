@@ -11,6 +11,16 @@
 // in glyph space (1000 units per em, y up); glyphs drawn filled go through
 // a cache of coverage bitmaps keyed by font, glyph, matrix and sub-pixel
 // phase.
+//
+// Hostile programs: FreeType reads them within its own bounds (Type 2
+// charstrings call at most ten levels of subroutines, Type 1 ones a fixed
+// depth, "seac" accents are not nested, composite TrueType glyphs stop at
+// the depth their "maxp" allows, a composite that contains itself is
+// refused); what the library adds is held to Limits.h: the size of a
+// program (kMaxFontFileSize), the points of an outline
+// (kMaxGlyphOutlinePoints), the fonts of a collection
+// (kMaxCollectionFonts) and the bytes of the glyph cache
+// (kMaxGlyphCacheBytes, kMaxCachedGlyphSize).
 #pragma once
 
 #include <array>

@@ -17,6 +17,7 @@
 #include "content/Interpreter.h"
 #include "document/Document.h"
 #include "document/Load.h"
+#include "fonts/FontTestFiles.h"
 #include "frame/API.h"
 #include "render/FontCollection.h"
 #include "render/Picasso.h"
@@ -539,6 +540,65 @@ TEST(FontCollection, GlyphBitmapsAreCachedByGlyphMatrixAndPhase) {
   EXPECT_EQ(file.Fonts.CacheStats().Misses, 4u);
   EXPECT_GT(ink(big, 0, 60, 300, 351), 8000);
   EXPECT_EQ(ink(big, 0, 0, 400, 50), 0);
+}
+
+// A TrueType program of six glyphs: 1 a square of 1000 units, 2 the square
+// scaled by a single factor of one half and moved 100 units right, 3 a
+// composite of itself, 4 and 5 composites of each other.
+std::string CompositeTrueType() {
+  using testing::U16;
+  using testing::U32;
+  auto composite = [](int flags, int glyph, int dx, const std::string& tail) {
+    return U16(0xFFFF) + U16(0) + U16(0) + U16(1000) + U16(1000) + U16(static_cast<uint32_t>(flags)) +
+           U16(static_cast<uint32_t>(glyph)) + U16(static_cast<uint32_t>(dx)) + U16(0) + tail;
+  };
+  const std::string square = U16(1) + U16(0) + U16(0) + U16(1000) + U16(1000) + U16(3) + U16(0) +
+                             std::string(4, '\x01') + U16(0) + U16(1000) + U16(0) + U16(static_cast<uint16_t>(-1000)) +
+                             U16(0) + U16(0) + U16(1000) + U16(0);
+  const std::vector<std::string> glyphs = {
+      "", square, composite(0x000B, 1, 100, U16(0x2000)), composite(0x0003, 3, 0, ""),
+      composite(0x0003, 5, 0, ""), composite(0x0003, 4, 0, "")};
+  std::string glyf, loca;
+  for (const std::string& g : glyphs) {
+    loca += U32(static_cast<uint32_t>(glyf.size()));
+    glyf += g;
+    glyf.append(glyf.size() % 4 ? 4 - glyf.size() % 4 : 0, '\0');
+  }
+  loca += U32(static_cast<uint32_t>(glyf.size()));
+  const std::string head = U32(0x00010000) + U32(0x00010000) + U32(0) + U32(0x5F0F3CF5) + U16(0) +
+                           U16(1000) + std::string(16, '\0') + U16(0) + U16(0) + U16(1000) + U16(1000) +
+                           U16(0) + U16(8) + U16(2) + U16(1) + U16(0);
+  const std::string maxp = U32(0x00010000) + U16(6) + U16(4) + U16(1) + U16(4) + U16(1) + U16(2) +
+                           std::string(12, '\0') + U16(1) + U16(1);
+  const std::string hhea = U32(0x00010000) + U16(800) + U16(static_cast<uint16_t>(-200)) + U16(0) + U16(1000) +
+                           std::string(20, '\0') + U16(0) + U16(6);
+  std::string hmtx;
+  for (int i = 0; i < 6; ++i) hmtx += U16(1000) + U16(0);
+  return testing::Sfnt({{"head", head}, {"maxp", maxp}, {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca}, {"glyf", glyf}});
+}
+
+TEST(FontCollection, CompositeGlyphsApplyTheirSingleScaleAndStopAtLoops) {
+  const std::string font =
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Composite /Encoding /Identity-H /DescendantFonts [<< "
+      "/Type /Font /Subtype /CIDFontType2 /BaseFont /Composite /CIDToGIDMap /Identity " +
+      Descriptor("FontFile2", 4) + " >>] >>";
+  Loaded file(FontFile(font, {{"", CompositeTrueType()}}));
+  TRenderFont* f = file.Font();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->Source(), TRenderFont::TSource::Embedded);
+  TPDFGenericShape square, scaled, loop;
+  ASSERT_TRUE(f->GlyphOutline(1, square));
+  EXPECT_EQ(Box(square), (std::array<double, 4>{0, 0, 1000, 1000}));
+  ASSERT_TRUE(f->GlyphOutline(2, scaled));
+  EXPECT_EQ(Box(scaled), (std::array<double, 4>{100, 0, 600, 500}));
+  // Composites that contain themselves end (with nothing to draw).
+  for (const uint32_t g : {3u, 4u, 5u}) {
+    if (f->GlyphOutline(g, loop)) {
+      EXPECT_TRUE(loop.Empty());
+    }
+  }
+  TPDFPicasso canvas(50, 50);
+  for (const uint32_t g : {3u, 4u}) file.Fonts.FillGlyph(canvas, *f, g, {0.01, 0, 0, -0.01, 5, 40});
 }
 
 // ---------------------------------------------------------------- judged
