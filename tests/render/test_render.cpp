@@ -574,7 +574,16 @@ std::string CompositeTrueType() {
                            std::string(20, '\0') + U16(0) + U16(6);
   std::string hmtx;
   for (int i = 0; i < 6; ++i) hmtx += U16(1000) + U16(0);
-  return testing::Sfnt({{"head", head}, {"maxp", maxp}, {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca}, {"glyf", glyf}});
+  // Character maps: (3,0) maps F041 to the scaled square, (3,1) maps
+  // U+0041 to the square.
+  auto format4 = [](uint32_t code, uint32_t glyph) {
+    return U16(4) + U16(32) + U16(0) + U16(4) + U16(4) + U16(1) + U16(0) + U16(code) + U16(0xFFFF) +
+           U16(0) + U16(code) + U16(0xFFFF) + U16((glyph - code) & 0xFFFF) + U16(1) + U16(0) + U16(0);
+  };
+  const std::string cmap = U16(0) + U16(2) + U16(3) + U16(0) + U32(20) + U16(3) + U16(1) + U32(52) +
+                           format4(0xF041, 2) + format4(0x41, 1);
+  return testing::Sfnt({{"head", head}, {"maxp", maxp}, {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca},
+                        {"glyf", glyf}, {"cmap", cmap}});
 }
 
 TEST(FontCollection, CompositeGlyphsApplyTheirSingleScaleAndStopAtLoops) {
@@ -599,6 +608,24 @@ TEST(FontCollection, CompositeGlyphsApplyTheirSingleScaleAndStopAtLoops) {
   }
   TPDFPicasso canvas(50, 50);
   for (const uint32_t g : {3u, 4u}) file.Fonts.FillGlyph(canvas, *f, g, {0.01, 0, 0, -0.01, 5, 40});
+}
+
+TEST(FontCollection, SimpleTrueTypeGlyphsComeFromTheSymbolOrUnicodeMap) {
+  // Symbolic: code 41 (hexadecimal) is F041 in the (3,0) map. Not
+  // symbolic: code 41 is "A" in WinAnsiEncoding, U+0041 in the (3,1) map.
+  struct Case {
+    int Flags;
+    uint32_t Glyph;
+  };
+  for (const Case c : {Case{4, 2}, Case{32, 1}}) {
+    SCOPED_TRACE(c.Flags);
+    Loaded file(FontFile("<< /Type /Font /Subtype /TrueType /BaseFont /Maps /Encoding /WinAnsiEncoding " +
+                             Descriptor("FontFile2", c.Flags) + " >>",
+                         {{"", CompositeTrueType()}}));
+    const TRenderFont* f = file.Font();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GlyphIndex(0x41), c.Glyph);
+  }
 }
 
 // ---------------------------------------------------------------- judged
