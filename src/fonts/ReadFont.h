@@ -67,6 +67,12 @@ class TReadFont final : public TTextFont {
   std::string_view Name() const override { return name_; }
 
   TKind Kind() const { return kind_; }
+  // Whether the file gives the code a width (a simple font's "Widths" or
+  // the standard font's own metrics; composite fonts always have DW).
+  bool HasWidth(uint32_t code) const {
+    return kind_ == TKind::Composite ||
+           (widths_.Has(code) && widths_.Given[code - static_cast<uint32_t>(widths_.FirstChar)]);
+  }
   // A simple font's glyph name for a code (its encoding with Differences
   // applied); empty for composite fonts and codes beyond 255.
   std::string_view GlyphName(uint32_t code) const {

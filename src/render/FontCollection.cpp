@@ -13,6 +13,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_CID_H
+#include FT_ADVANCES_H
 
 namespace kestrel {
 
@@ -117,6 +118,14 @@ class TFontProgram {
   uint32_t CharIndexByEncoding(FT_Encoding encoding, uint32_t code) const {
     if (FT_Select_Charmap(face_, encoding) != 0) return 0;
     return FT_Get_Char_Index(face_, code);
+  }
+  // The advance of a glyph at 1000 units per em; -1 when unknown.
+  double Advance(uint32_t glyph) const {
+    FT_Fixed advance = 0;
+    if (glyph == 0 || face_->units_per_EM == 0 ||
+        FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance) != 0)
+      return -1;
+    return static_cast<double>(advance) * 1000.0 / face_->units_per_EM;
   }
   uint32_t NameIndex(std::string_view name) const {
     if (name.empty() || !FT_HAS_GLYPH_NAMES(face_)) return 0;
@@ -312,6 +321,14 @@ uint32_t TRenderFont::GlyphIndex(uint32_t code) const {
     }
   }
   return static_cast<uint32_t>(simpleGlyphs_[code]);
+}
+
+double TRenderFont::Width(uint32_t code) const {
+  if (source_ == TSource::Substitute && !text_->HasWidth(code)) {
+    const double advance = program_->Advance(GlyphIndex(code));
+    if (advance >= 0) return advance * 0.001;
+  }
+  return text_->Width(code);
 }
 
 bool TRenderFont::GlyphOutline(uint32_t code, TPDFGenericShape& out) const {

@@ -59,7 +59,9 @@ class TRenderFont final : public TTextFont {
                 std::size_t& length) const override {
     return text_->NextCode(bytes, pos, code, length);
   }
-  double Width(uint32_t code) const override { return text_->Width(code); }
+  // The file's width; for a substitute, the face's own advance where the
+  // file gives none.
+  double Width(uint32_t code) const override;
   std::string Unicode(uint32_t code) const override { return text_->Unicode(code); }
   bool Vertical() const override { return text_->Vertical(); }
   double Ascent() const override { return text_->Ascent(); }

@@ -453,6 +453,21 @@ TEST(FontCollection, HostileFontDictionariesAreReadSoundly) {
   EXPECT_NEAR(composite->Width(0x10000), 0.321, 1e-9);
 }
 
+TEST(FontCollection, SubstitutesMeasureCodesTheFileGivesNoWidthFor) {
+  // A font that is not embedded and has no widths measures with its
+  // substitute face; a code the file gives a width keeps it.
+  Loaded file(FontFile("<< /Type /Font /Subtype /TrueType /BaseFont /Verdana /FirstChar 87 /LastChar 87 "
+                       "/Widths [1234] /Encoding /WinAnsiEncoding " + Descriptor("") + " >>",
+                       {}));
+  const TRenderFont* f = file.Font();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->Source(), TRenderFont::TSource::Substitute);
+  EXPECT_NEAR(f->Width('W'), 1.234, 1e-9);
+  EXPECT_GT(f->Width('A'), 0.5);
+  EXPECT_LT(f->Width('A'), 0.8);
+  EXPECT_LT(f->Width('i'), f->Width('m'));
+}
+
 TEST(FontCollection, FontsAreKeyedByTheirDictionaryNotTheirNumber) {
   // Two direct font dictionaries (no object number) are two fonts; the
   // same dictionary selected again is the same font.
