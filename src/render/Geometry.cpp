@@ -11,7 +11,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-enum-float-conversion"
 #pragma GCC diagnostic ignored "-Wdeprecated-enum-enum-conversion"
 #endif
-#include "agg_math_stroke.h"
+#include <agg_math_stroke.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
