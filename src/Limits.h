@@ -233,8 +233,9 @@ inline constexpr int kMaxCurvePieces = 4096;
 
 // Most dashes one stroked path may be cut into. A pattern of tiny dashes
 // along a long path would otherwise make billions of them; such a path is
-// stroked solid.
-inline constexpr double kMaxDashPieces = 1 << 20;
+// stroked solid. A dashed line across a page at 150 dpi with dashes of a
+// pixel makes about a thousand.
+inline constexpr double kMaxDashPieces = 1 << 16;
 
 // Most points one path may hold when painted (after curves are cut); the
 // rest of a larger path is dropped.

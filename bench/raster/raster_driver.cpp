@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "content/DocumentResolver.h"
 #include "document/Document.h"
@@ -44,18 +45,26 @@ int Glyphs(const char* fontPath) {
   std::stringstream s;
   s << in.rdbuf();
   const std::string ttf = s.str();
-  std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Font /Subtype /TrueType /BaseFont /Bench /FirstChar 32 "
-                    "/LastChar 126 /Widths [] /Encoding /WinAnsiEncoding /FontDescriptor << /Flags 32 "
-                    "/FontFile2 2 0 R >> >>\nendobj\n2 0 obj\n<< /Length " +
-                    std::to_string(ttf.size()) + " >>\nstream\n" + ttf + "\nendstream\nendobj\n";
+  const std::vector<std::string> objects = {
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Bench /Encoding /WinAnsiEncoding "
+      "/FontDescriptor << /Flags 32 /FontFile2 2 0 R >> >>",
+      "<< /Length " + std::to_string(ttf.size()) + " >>\nstream\n" + ttf + "\nendstream",
+      "<< /Type /Catalog /Pages 4 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
   const std::size_t xref = pdf.size();
-  char line[64];
-  pdf += "xref\n0 3\n0000000000 65535 f \n";
-  std::snprintf(line, sizeof line, "%010zu 00000 n \n", std::size_t{9});
-  pdf += line;
-  std::snprintf(line, sizeof line, "%010zu 00000 n \n", pdf.find("2 0 obj"));
-  pdf += line;
-  pdf += "trailer\n<< /Size 3 >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (const std::size_t offset : offsets) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 3 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
   TPDFDocument doc;
   if (!ReadFromText(doc, pdf)) return 1;
   TDocumentResolver resolver(doc);

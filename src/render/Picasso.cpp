@@ -132,6 +132,7 @@ struct TPDFPicasso::Impl {
   int FillRule = 1;
   bool ClipPending = false;
   int ClipRule = 1;
+  std::vector<uint8_t> Row;  // a row of coverage through the clip
 
   // Renders what the rasterizer holds in `color` through the clip.
   void Paint(TRasterizer& ras, const agg::rgba8& color) {
@@ -415,7 +416,8 @@ TCoverage TPDFPicasso::Rasterize(const std::vector<TPDFGenericShape::TCommand>& 
 void TPDFPicasso::DrawCoverage(const TCoverage& coverage, int32_t x, int32_t y) {
   if (!Valid() || coverage.Width <= 0) return;
   const agg::rgba8 color = Color(impl_->Fill, impl_->FillAlpha);
-  std::vector<uint8_t> row(static_cast<std::size_t>(coverage.Width));
+  std::vector<uint8_t>& row = impl_->Row;
+  if (impl_->Clip) row.resize(static_cast<std::size_t>(coverage.Width));
   const int64_t left = int64_t{x} + coverage.Left, top = int64_t{y} + coverage.Top;
   for (int32_t r = 0; r < coverage.Height; ++r) {
     const int64_t py = top + r;
