@@ -245,7 +245,11 @@ void StrokeOutlines(const std::vector<TPolyline>& lines, const TStrokeStyle& sty
                                      : agg::miter_join_revert);
   stroke.miter_limit(std::max(1.0, style.MiterLimit));
   stroke.inner_join(agg::inner_round);
-  stroke.approximation_scale(1.0);
+  // Round joins and caps keep within an eighth of a pixel up to widths of
+  // 256 pixels; wider strokes (which real pages only show in parts) get as
+  // many points as a 256-pixel one, so that a hostile width of millions of
+  // pixels makes no arc of tens of thousands of points at every join.
+  stroke.approximation_scale(std::min(1.0, 256.0 / width));
   TVertexSink sink;
   for (const TPolyline& line : lines) {
     std::vector<agg::vertex_dist> v = Distinct(line);

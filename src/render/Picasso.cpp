@@ -148,7 +148,12 @@ struct TPDFPicasso::Impl {
     }
   }
 
+  // One rasterizer for every painting: its cell blocks, once grown, serve
+  // the paths after.
+  TRasterizer Ras;
+
   void NewRasterizer(TRasterizer& ras, int rule) {
+    ras.reset();
     ras.clip_box(0, 0, W, H);
     ras.filling_rule(rule == 2 ? agg::fill_even_odd : agg::fill_non_zero);
   }
@@ -156,7 +161,7 @@ struct TPDFPicasso::Impl {
   void FillNow() {
     std::vector<TPolyline> lines;
     FlattenPath(Path, kFlatness, lines);
-    TRasterizer ras;
+    TRasterizer& ras = Ras;
     NewRasterizer(ras, FillRule);
     AddPolygons(ras, lines);
     Paint(ras, Color(Fill, FillAlpha));
@@ -171,7 +176,7 @@ struct TPDFPicasso::Impl {
     // A width of 0 is the thinnest line the device can show.
     if (!(style.Width > 0)) style.Width = 1;
     StrokeOutlines(lines, style, rings);
-    TRasterizer ras;
+    TRasterizer& ras = Ras;
     NewRasterizer(ras, 1);
     AddRings(ras, rings);
     Paint(ras, Color(Stroke, StrokeAlpha));
@@ -182,7 +187,7 @@ struct TPDFPicasso::Impl {
     if (ClipPending) {
       std::vector<TPolyline> lines;
       FlattenPath(Path, kFlatness, lines);
-      TRasterizer ras;
+      TRasterizer& ras = Ras;
       NewRasterizer(ras, ClipRule);
       AddPolygons(ras, lines);
       auto mask = std::make_shared<TMask>(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0);
@@ -353,7 +358,7 @@ void TPDFPicasso::DrawImage(const TRasterImage& image, double x1, double y1, dou
   const double ax = x2 - x1, ay = y2 - y1, bx = x3 - x1, by = y3 - y1;
   const double det = ax * by - bx * ay;
   if (!(std::abs(det) > 1e-9)) return;
-  TRasterizer ras;
+  TRasterizer& ras = impl_->Ras;
   impl_->NewRasterizer(ras, 1);
   ras.move_to_d(x1, y1);
   ras.line_to_d(x2, y2);
