@@ -7,10 +7,10 @@
 # call per path), which adds its per-call cost to cairo's side; its glyphs
 # are one call. Best of several rounds; a ratio above 1 means kestrel is
 # faster. A run of December 2026 (a shared, loaded machine): glyphs 0.0098 s,
-# cairo 0.0076 s (0.78x: kestrel caches a glyph at four horizontal phases,
-# cairo's image backend at whole pixels, so kestrel rasterizes 228 glyph
-# bitmaps where cairo needs about a quarter of that); shapes 0.54 s, cairo
-# 0.69 s (1.28x).
+# cairo 0.0076 s (0.78x: kestrel keeps each glyph at four horizontal
+# quarter-pixel phases and rasterizes 228 glyph bitmaps for the page, while
+# cairo 1.16's image backend puts glyphs on whole pixels and needs fewer);
+# shapes 0.54 s, cairo 0.69 s (1.28x).
 # usage: raster.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$1 rounds=${2:-3}
