@@ -224,5 +224,40 @@ inline constexpr int kMaxFieldDepth = 256;
 
 // Most widgets gathered below one field when it is deleted.
 inline constexpr int kMaxFormFields = 1'000'000;
+// ---- raster canvas and glyphs
+
+// The most pixels a raster canvas may have (16384 x 16384); a larger one
+// is refused before anything is allocated.
+inline constexpr uint64_t kMaxRasterPixels = uint64_t{1} << 28;
+
+// Device coordinates are held to this distance from the origin (pixels).
+// Anything beyond lies far outside every canvas; a hostile path of 1e300
+// would otherwise overflow the rasterizer's fixed-point cells.
+inline constexpr double kMaxDeviceCoordinate = 1e7;
+
+// Most straight pieces one curve is cut into, however long it is.
+inline constexpr int kMaxCurvePieces = 4096;
+
+// Most dashes one stroked path may be cut into. A pattern of tiny dashes
+// along a long path would otherwise make billions of them; such a path is
+// stroked solid. A dashed line across a page at 150 dpi with dashes of a
+// pixel makes about a thousand.
+inline constexpr double kMaxDashPieces = 1 << 16;
+
+// Most points one path may hold when painted (after curves are cut); the
+// rest of a larger path is dropped.
+inline constexpr std::size_t kMaxPathPoints = std::size_t{1} << 22;
+
+// Bytes of glyph coverage bitmaps one font collection keeps; when full,
+// the cache is emptied and fills again.
+inline constexpr std::size_t kMaxGlyphCacheBytes = std::size_t{32} << 20;
+
+// Glyphs larger than this many pixels on a side are drawn as paths, not
+// cached as bitmaps.
+inline constexpr int kMaxCachedGlyphSize = 256;
+
+// How many fonts one font collection (one render) loads; fonts past it
+// draw nothing.
+inline constexpr std::size_t kMaxCollectionFonts = 4096;
 
 }  // namespace kestrel::limits

@@ -390,6 +390,7 @@ void TReadFont::ReadSimple(const TPDFDictionary& dict, TResolver& resolver) {
         }
       }
   for (std::size_t code = 0; code < 256; ++code) encodingText_[code] = GlyphNameText(names[code]);
+  glyphNames_ = names;
 
   // The standard fonts' own widths where the file gives none.
   if (!hasArray && IsStandardFontID(standard)) {

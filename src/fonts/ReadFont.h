@@ -67,6 +67,18 @@ class TReadFont final : public TTextFont {
   std::string_view Name() const override { return name_; }
 
   TKind Kind() const { return kind_; }
+  // Whether the file gives the code a width (a simple font's "Widths" or
+  // the standard font's own metrics; composite fonts always have DW).
+  bool HasWidth(uint32_t code) const {
+    return kind_ == TKind::Composite ||
+           (widths_.Has(code) && widths_.Given[code - static_cast<uint32_t>(widths_.FirstChar)]);
+  }
+  // A simple font's glyph name for a code (its encoding with Differences
+  // applied); empty for composite fonts and codes beyond 255.
+  std::string_view GlyphName(uint32_t code) const {
+    return kind_ != TKind::Composite && code < 256 ? std::string_view(glyphNames_[code])
+                                                   : std::string_view();
+  }
   // The CID a composite font's code selects (0 where its CMap gives none);
   // the code itself for simple fonts.
   uint32_t CID(uint32_t code) const;
@@ -107,6 +119,7 @@ class TReadFont final : public TTextFont {
   TCodeWidths widths_;
   double missingWidth_ = 0;
   std::array<std::string, 256> encodingText_;
+  std::array<std::string, 256> glyphNames_;
 
   // Composite fonts.
   std::vector<TCodeSpace> codeSpace_;
