@@ -1220,6 +1220,76 @@ class Library:
         finally:
             self._release(keep)
 
+    def SetBreakString(self, BreakString):
+        keep = []
+        try:
+            return self._lib.KestrelSetBreakString(self.id, self._arg(BreakString, keep))
+        finally:
+            self._release(keep)
+
+    def DrawWrappedText(self, Left, Top, Width, Text):
+        keep = []
+        try:
+            return self._lib.KestrelDrawWrappedText(self.id, Left, Top, Width, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def GetWrappedText(self, Width, Delimiter, Text):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetWrappedText(self.id, Width, self._arg(Delimiter, keep), self._arg(Text, keep)))
+        finally:
+            self._release(keep)
+
+    def GetWrappedTextBreakString(self, Width, Delimiter, Text):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetWrappedTextBreakString(self.id, Width, self._arg(Delimiter, keep), self._arg(Text, keep)))
+        finally:
+            self._release(keep)
+
+    def GetWrappedTextHeight(self, Width, Text):
+        keep = []
+        try:
+            return self._lib.KestrelGetWrappedTextHeight(self.id, Width, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def GetWrappedTextLineCount(self, Width, Text):
+        keep = []
+        try:
+            return self._lib.KestrelGetWrappedTextLineCount(self.id, Width, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def DrawTextBox(self, Left, Top, Width, Height, Text, Options):
+        keep = []
+        try:
+            return self._lib.KestrelDrawTextBox(self.id, Left, Top, Width, Height, self._arg(Text, keep), Options)
+        finally:
+            self._release(keep)
+
+    def DrawRotatedTextBox(self, Left, Top, Width, Height, Angle, Text, Options):
+        keep = []
+        try:
+            return self._lib.KestrelDrawRotatedTextBox(self.id, Left, Top, Width, Height, Angle, self._arg(Text, keep), Options)
+        finally:
+            self._release(keep)
+
+    def FitTextBox(self, Left, Top, Width, Height, Text, Options):
+        keep = []
+        try:
+            return self._lib.KestrelFitTextBox(self.id, Left, Top, Width, Height, self._arg(Text, keep), Options)
+        finally:
+            self._release(keep)
+
+    def FitRotatedTextBox(self, Left, Top, Width, Height, Angle, Text, Options):
+        keep = []
+        try:
+            return self._lib.KestrelFitRotatedTextBox(self.id, Left, Top, Width, Height, Angle, self._arg(Text, keep), Options)
+        finally:
+            self._release(keep)
+
     def AddImageFromFile(self, FileName, ImageIndex):
         keep = []
         try:
@@ -1859,6 +1929,26 @@ def _declare(lib):
     lib.KestrelApplyStyle.restype = _c.c_int32
     lib.KestrelRemoveStyle.argtypes = [_c.c_int32, _c.c_char_p]
     lib.KestrelRemoveStyle.restype = _c.c_int32
+    lib.KestrelSetBreakString.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetBreakString.restype = _c.c_int32
+    lib.KestrelDrawWrappedText.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p]
+    lib.KestrelDrawWrappedText.restype = _c.c_int32
+    lib.KestrelGetWrappedText.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p, _c.c_char_p]
+    lib.KestrelGetWrappedText.restype = _c.c_void_p
+    lib.KestrelGetWrappedTextBreakString.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p, _c.c_char_p]
+    lib.KestrelGetWrappedTextBreakString.restype = _c.c_void_p
+    lib.KestrelGetWrappedTextHeight.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p]
+    lib.KestrelGetWrappedTextHeight.restype = _c.c_double
+    lib.KestrelGetWrappedTextLineCount.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p]
+    lib.KestrelGetWrappedTextLineCount.restype = _c.c_int32
+    lib.KestrelDrawTextBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelDrawTextBox.restype = _c.c_int32
+    lib.KestrelDrawRotatedTextBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelDrawRotatedTextBox.restype = _c.c_int32
+    lib.KestrelFitTextBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelFitTextBox.restype = _c.c_int32
+    lib.KestrelFitRotatedTextBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelFitRotatedTextBox.restype = _c.c_int32
     lib.KestrelAddImageFromFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
     lib.KestrelAddImageFromFile.restype = _c.c_int32
     lib.KestrelAddImageFromFileOffset.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32, _c.c_int32, _c.c_int32]

@@ -1586,6 +1586,66 @@ KESTREL_API int32_t KESTREL_CALL KestrelRemoveStyle(int32_t InstanceID, const ch
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelSetBreakString(int32_t InstanceID, const char* BreakString) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetBreakString(in.StringArg(BreakString));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawWrappedText(int32_t InstanceID, double Left, double Top, double Width, const char* Text) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawWrappedText(Left, Top, Width, in.StringArg(Text));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetWrappedText(int32_t InstanceID, double Width, const char* Delimiter, const char* Text) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetWrappedText(Width, in.StringArg(Delimiter), in.StringArg(Text));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetWrappedTextBreakString(int32_t InstanceID, double Width, const char* Delimiter, const char* Text) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetWrappedTextBreakString(Width, in.StringArg(Delimiter), in.StringArg(Text));
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetWrappedTextHeight(int32_t InstanceID, double Width, const char* Text) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetWrappedTextHeight(Width, in.StringArg(Text));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetWrappedTextLineCount(int32_t InstanceID, double Width, const char* Text) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetWrappedTextLineCount(Width, in.StringArg(Text));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Text, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawTextBox(Left, Top, Width, Height, in.StringArg(Text), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle, const char* Text, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawRotatedTextBox(Left, Top, Width, Height, Angle, in.StringArg(Text), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFitTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Text, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FitTextBox(Left, Top, Width, Height, in.StringArg(Text), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFitRotatedTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle, const char* Text, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FitRotatedTextBox(Left, Top, Width, Height, Angle, in.StringArg(Text), Options);
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFile(int32_t InstanceID, const char* FileName, int32_t ImageIndex) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->AddImageFromFile(in.StringArg(FileName), ImageIndex);
