@@ -1290,6 +1290,73 @@ class Library:
         finally:
             self._release(keep)
 
+    def AddLinkToWeb(self, Left, Top, Width, Height, Link, Options):
+        keep = []
+        try:
+            return self._lib.KestrelAddLinkToWeb(self.id, Left, Top, Width, Height, self._arg(Link, keep), Options)
+        finally:
+            self._release(keep)
+
+    def AddLinkToPage(self, Left, Top, Width, Height, Page, Position, Options):
+        return self._lib.KestrelAddLinkToPage(self.id, Left, Top, Width, Height, Page, Position, Options)
+
+    def AddLinkToFile(self, Left, Top, Width, Height, FileName, Page, Position, NewWindow, Options):
+        keep = []
+        try:
+            return self._lib.KestrelAddLinkToFile(self.id, Left, Top, Width, Height, self._arg(FileName, keep), Page, Position, NewWindow, Options)
+        finally:
+            self._release(keep)
+
+    def AddLinkToJavaScript(self, Left, Top, Width, Height, JavaScript, Options):
+        keep = []
+        try:
+            return self._lib.KestrelAddLinkToJavaScript(self.id, Left, Top, Width, Height, self._arg(JavaScript, keep), Options)
+        finally:
+            self._release(keep)
+
+    def AddLinkToEmbeddedFile(self, Left, Top, Width, Height, FileID, Title, Options):
+        keep = []
+        try:
+            return self._lib.KestrelAddLinkToEmbeddedFile(self.id, Left, Top, Width, Height, FileID, self._arg(Title, keep), Options)
+        finally:
+            self._release(keep)
+
+    def AddNoteAnnotation(self, X, Y, AnnotType, PopupX, PopupY, PopupWidth, PopupHeight, Title, Contents, Red, Green, Blue, Open):
+        keep = []
+        try:
+            return self._lib.KestrelAddNoteAnnotation(self.id, X, Y, AnnotType, PopupX, PopupY, PopupWidth, PopupHeight, self._arg(Title, keep), self._arg(Contents, keep), Red, Green, Blue, Open)
+        finally:
+            self._release(keep)
+
+    def AddSVGAnnotationFromFile(self, Left, Top, Width, Height, FileName, Options):
+        keep = []
+        try:
+            return self._lib.KestrelAddSVGAnnotationFromFile(self.id, Left, Top, Width, Height, self._arg(FileName, keep), Options)
+        finally:
+            self._release(keep)
+
+    def AnnotationCount(self):
+        return self._lib.KestrelAnnotationCount(self.id)
+
+    def GetAnnotIntProperty(self, AnnotIndex, Tag):
+        return self._lib.KestrelGetAnnotIntProperty(self.id, AnnotIndex, Tag)
+
+    def GetAnnotDblProperty(self, AnnotIndex, Tag):
+        return self._lib.KestrelGetAnnotDblProperty(self.id, AnnotIndex, Tag)
+
+    def GetAnnotStrProperty(self, AnnotIndex, Tag):
+        return self._result(self._lib.KestrelGetAnnotStrProperty(self.id, AnnotIndex, Tag))
+
+    def SetAnnotContents(self, AnnotIndex, NewContents):
+        keep = []
+        try:
+            return self._lib.KestrelSetAnnotContents(self.id, AnnotIndex, self._arg(NewContents, keep))
+        finally:
+            self._release(keep)
+
+    def CheckPageAnnots(self):
+        return self._lib.KestrelCheckPageAnnots(self.id)
+
     def AddImageFromFile(self, FileName, ImageIndex):
         keep = []
         try:
@@ -1949,6 +2016,32 @@ def _declare(lib):
     lib.KestrelFitTextBox.restype = _c.c_int32
     lib.KestrelFitRotatedTextBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
     lib.KestrelFitRotatedTextBox.restype = _c.c_int32
+    lib.KestrelAddLinkToWeb.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddLinkToWeb.restype = _c.c_int32
+    lib.KestrelAddLinkToPage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_double, _c.c_int32]
+    lib.KestrelAddLinkToPage.restype = _c.c_int32
+    lib.KestrelAddLinkToFile.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32, _c.c_double, _c.c_int32, _c.c_int32]
+    lib.KestrelAddLinkToFile.restype = _c.c_int32
+    lib.KestrelAddLinkToJavaScript.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddLinkToJavaScript.restype = _c.c_int32
+    lib.KestrelAddLinkToEmbeddedFile.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddLinkToEmbeddedFile.restype = _c.c_int32
+    lib.KestrelAddNoteAnnotation.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_char_p, _c.c_double, _c.c_double, _c.c_double, _c.c_int32]
+    lib.KestrelAddNoteAnnotation.restype = _c.c_int32
+    lib.KestrelAddSVGAnnotationFromFile.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddSVGAnnotationFromFile.restype = _c.c_int32
+    lib.KestrelAnnotationCount.argtypes = [_c.c_int32]
+    lib.KestrelAnnotationCount.restype = _c.c_int32
+    lib.KestrelGetAnnotIntProperty.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetAnnotIntProperty.restype = _c.c_int32
+    lib.KestrelGetAnnotDblProperty.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetAnnotDblProperty.restype = _c.c_double
+    lib.KestrelGetAnnotStrProperty.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetAnnotStrProperty.restype = _c.c_void_p
+    lib.KestrelSetAnnotContents.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetAnnotContents.restype = _c.c_int32
+    lib.KestrelCheckPageAnnots.argtypes = [_c.c_int32]
+    lib.KestrelCheckPageAnnots.restype = _c.c_int32
     lib.KestrelAddImageFromFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
     lib.KestrelAddImageFromFile.restype = _c.c_int32
     lib.KestrelAddImageFromFileOffset.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32, _c.c_int32, _c.c_int32]
