@@ -67,29 +67,35 @@ class TLineBreaker {
         pos_ = end;
       }
       pending = false;
-      const TTextExtent tokenExtent = metrics_.Measure(token);
+      if (line_.empty()) {
+        // The word alone: measured a character at a time only as far as it
+        // fits, so that a long word cut into many lines costs its length.
+        TTextExtent start;
+        const std::size_t cut = FittingStart(token, width, start);
+        if (token.size() <= 1 || (cut == token.size() && Width(start) <= width)) {
+          line_.assign(token);
+          lineExtent_ = token.size() <= 1 ? metrics_.Measure(token) : start;
+          continue;
+        }
+        // Wider than the width: its longest start that fits (one
+        // character at least) is a line, the rest starts the next one.
+        line_.assign(token.substr(0, cut));
+        Emit(false, true);
+        token = token.substr(cut);
+        pending = !token.empty();
+        continue;
+      }
       const TTextExtent candidate =
-          line_.empty() ? tokenExtent : Join(Join(lineExtent_, spaceExtent_), tokenExtent);
-      const std::size_t length = line_.size() + (line_.empty() ? 0 : unit_) + token.size();
-      if (length <= 1 || Width(candidate) <= width) {
-        if (!line_.empty()) line_ += space_;
+          Join(Join(lineExtent_, spaceExtent_), metrics_.Measure(token));
+      if (Width(candidate) <= width) {
+        line_ += space_;
         line_ += token;
         lineExtent_ = candidate;
         continue;
       }
-      if (!line_.empty()) {
-        // The word starts the next line.
-        Emit(false, false);
-        pending = true;
-        continue;
-      }
-      // One word wider than the width: its longest start that fits (one
-      // character at least) is a line, the rest starts the next one.
-      const std::size_t cut = FittingStart(token, width);
-      line_.assign(token.substr(0, cut));
-      Emit(false, true);
-      token = token.substr(cut);
-      pending = !token.empty();
+      // The word starts the next line.
+      Emit(false, false);
+      pending = true;
     }
     if (!line_.empty()) Emit(false, false);
     return std::move(lines_);
@@ -130,23 +136,26 @@ class TLineBreaker {
   }
 
   // Bytes of the longest start of `word` (one character at least) that is
-  // not wider than `width`. Widths only grow with each character unless the
-  // character spacing or the scaling is negative; only then is the whole
-  // word measured rather than stopping at the first character that
-  // overflows.
-  std::size_t FittingStart(std::string_view word, double width) const {
+  // not wider than `width`, with that start's extent. Widths only grow with
+  // each character unless the character spacing or the scaling is
+  // negative; only then is the whole word measured rather than stopping at
+  // the first character that overflows.
+  std::size_t FittingStart(std::string_view word, double width, TTextExtent& best) const {
     const bool growing = spacing_.CharSpacing >= 0 && spacing_.HorizontalScaling >= 0;
     TTextExtent extent = metrics_.Measure({});
-    std::size_t best = std::min(unit_, word.size());
+    std::size_t length = 0;
     for (std::size_t at = 0; at + unit_ <= word.size(); at += unit_) {
       extent = Join(extent, metrics_.Measure(word.substr(at, unit_)));
-      if (Width(extent) <= width) {
-        best = std::max(best, at + unit_);
-      } else if (growing && at >= unit_) {
+      if (at == 0 || Width(extent) <= width) {
+        length = at + unit_;
+        best = extent;
+      } else if (growing) {
         break;
       }
     }
-    return best;
+    // A two-byte word of an odd length ends in a byte that is no character.
+    if (length + unit_ > word.size()) length = word.size();
+    return length;
   }
 
   void Emit(bool paragraphEnd, bool wordBroken) {
