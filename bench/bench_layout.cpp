@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -61,33 +62,42 @@ std::string Japanese(std::size_t bytes) {
   return text;
 }
 
-// Best of three: the text wrapped into a box tall enough for all of it.
-double BoxTime(bool japanese, const std::string& text, int32_t& lines) {
-  double best = 1e9;
-  for (int round = 0; round < 3; ++round) {
+// Best of five: the text wrapped (lines counted), and wrapped into a box
+// tall enough for all of it and drawn.
+void BoxTime(bool japanese, const std::string& text, int32_t& lines, double& wrap,
+             double& box) {
+  wrap = box = 1e9;
+  for (int round = 0; round < 5; ++round) {
     TKestrel0712 api;
     if (japanese) api.AddCJKFont(1);
     else api.AddStandardFont(4);
     api.SetTextSize(10);
     api.BeginPageUpdate();
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
+    lines = api.GetWrappedTextLineCount(468, text);
+    wrap = std::min(wrap, Seconds(start));
+    start = std::chrono::steady_clock::now();
     lines = api.DrawTextBox(72, 720, 468, 1e9, text, 1);
     api.EndPageUpdate();
-    best = std::min(best, Seconds(start));
+    box = std::min(box, Seconds(start));
   }
-  return best;
 }
 
 void Growth(const char* what, bool japanese, std::size_t base) {
-  std::printf("%-10s %10s %10s %10s %8s\n", what, "bytes", "lines", "seconds", "growth");
-  double first = 0;
+  std::printf("%-10s %10s %8s %10s %8s %10s %8s\n", what, "bytes", "lines", "wrap_s",
+              "growth", "box_s", "growth");
+  double firstWrap = 0, firstBox = 0;
   for (std::size_t scale : {1, 2, 4, 8}) {
     const std::string text = japanese ? Japanese(base * scale) : Latin(base * scale);
     int32_t lines = 0;
-    const double t = BoxTime(japanese, text, lines);
-    if (scale == 1) first = t;
-    std::printf("%-10s %10zu %10d %10.4f %7.2fx\n", what, text.size(), lines, t,
-                first > 0 ? t / first : 0);
+    double wrap = 0, box = 0;
+    BoxTime(japanese, text, lines, wrap, box);
+    if (scale == 1) {
+      firstWrap = wrap;
+      firstBox = box;
+    }
+    std::printf("%-10s %10zu %8d %10.4f %7.2fx %10.4f %7.2fx\n", what, text.size(), lines, wrap,
+                firstWrap > 0 ? wrap / firstWrap : 0, box, firstBox > 0 ? box / firstBox : 0);
   }
 }
 
@@ -121,6 +131,19 @@ int Document(int pages, const char* textFile, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `--wrap latin|japanese BYTES`: one wrapping only, for instruction
+  // counters (perf stat) that the shared machine's load does not disturb.
+  if (argc == 4 && std::strcmp(argv[1], "--wrap") == 0) {
+    const bool japanese = std::strcmp(argv[2], "japanese") == 0;
+    const std::size_t bytes = std::strtoul(argv[3], nullptr, 10);
+    const std::string text = japanese ? Japanese(bytes) : Latin(bytes);
+    TKestrel0712 api;
+    if (japanese) api.AddCJKFont(1);
+    else api.AddStandardFont(4);
+    api.SetTextSize(10);
+    std::printf("%d\n", api.GetWrappedTextLineCount(468, text));
+    return 0;
+  }
   if (argc == 5 && std::strcmp(argv[1], "--document") == 0)
     return Document(std::atoi(argv[2]), argv[3], argv[4]);
   Growth("latin", false, 128 << 10);

@@ -31,6 +31,28 @@ for _ in range(10):
 open(sys.argv[1], "w").write("\n\n".join(paragraphs))
 PY
 
+# Wrapping alone, counted in instructions (valgrind), which the load of a
+# shared machine and the cache sizes do not disturb: 1x to 8x of Latin
+# text (128 KB to 1 MB) and Japanese text (25 KB to 200 KB), less the
+# program's own start.
+if command -v valgrind >/dev/null; then
+  refs() {
+    valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$ours" --wrap "$@" 2>&1 |
+      awk '/I *refs:/ { gsub(",", "", $NF); print $NF }'
+  }
+  printf '%-10s %10s %14s %8s\n' text bytes instructions growth
+  for kind in latin:131072 japanese:25600; do
+    name=${kind%%:*} base=${kind##*:}
+    zero=$(refs "$name" 0) first=0
+    for scale in 1 2 4 8; do
+      n=$(( $(refs "$name" $((base * scale))) - zero ))
+      [ "$scale" = 1 ] && first=$n
+      printf '%-10s %10d %14d %7.2fx\n' "$name" $((base * scale)) "$n" \
+        "$(awk -v n="$n" -v f="$first" 'BEGIN{print n / f}')"
+    done
+  done
+fi
+
 k=$(best_printed "$ours" --document "$pages" "$out/text.txt" "$out/kestrel.pdf")
 if ! /usr/bin/python3 -c 'import reportlab' 2>/dev/null; then
   printf '%-28s %12.4f (reportlab not installed)\n' "$pages wrapped pages" "$k"
