@@ -179,6 +179,10 @@ inline constexpr long kMaxCollectionFaces = 256;
 // kilobytes: a header, 256 widths, kerning pairs and names.
 inline constexpr std::size_t kMaxPfmFileSize = std::size_t{1} << 20;
 
+// The largest SVG file an SVG annotation embeds. Drawings meant for a
+// page come to a few megabytes at most.
+inline constexpr std::size_t kMaxSvgFileSize = std::size_t{16} << 20;
+
 // ---- page content
 
 // Most operands kept waiting for their operator. No operator takes more

@@ -294,6 +294,34 @@ KESTREL_API double KESTREL_CALL KestrelGetTextBound(int32_t InstanceID, int32_t 
 KESTREL_API int32_t KESTREL_CALL KestrelSaveStyle(int32_t InstanceID, const char* StyleName);
 KESTREL_API int32_t KESTREL_CALL KestrelApplyStyle(int32_t InstanceID, const char* StyleName);
 KESTREL_API int32_t KESTREL_CALL KestrelRemoveStyle(int32_t InstanceID, const char* StyleName);
+/* Text broken into lines that fit a width (at spaces, at the break string,
+ * and inside words too wide for the width), measured, placed in boxes and
+ * shrunk to fit them. */
+KESTREL_API int32_t KESTREL_CALL KestrelSetBreakString(int32_t InstanceID, const char* BreakString);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawWrappedText(int32_t InstanceID, double Left, double Top, double Width, const char* Text);
+KESTREL_API const char* KESTREL_CALL KestrelGetWrappedText(int32_t InstanceID, double Width, const char* Delimiter, const char* Text);
+KESTREL_API const char* KESTREL_CALL KestrelGetWrappedTextBreakString(int32_t InstanceID, double Width, const char* Delimiter, const char* Text);
+KESTREL_API double KESTREL_CALL KestrelGetWrappedTextHeight(int32_t InstanceID, double Width, const char* Text);
+KESTREL_API int32_t KESTREL_CALL KestrelGetWrappedTextLineCount(int32_t InstanceID, double Width, const char* Text);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Text, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle, const char* Text, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelFitTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Text, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelFitRotatedTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle, const char* Text, int32_t Options);
+/* Links, notes and SVG annotations added to the selected page, and the
+ * page's annotations read back. */
+KESTREL_API int32_t KESTREL_CALL KestrelAddLinkToWeb(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Link, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelAddLinkToPage(int32_t InstanceID, double Left, double Top, double Width, double Height, int32_t Page, double Position, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelAddLinkToFile(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* FileName, int32_t Page, double Position, int32_t NewWindow, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelAddLinkToJavaScript(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* JavaScript, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelAddLinkToEmbeddedFile(int32_t InstanceID, double Left, double Top, double Width, double Height, int32_t FileID, const char* Title, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelAddNoteAnnotation(int32_t InstanceID, double X, double Y, int32_t AnnotType, double PopupX, double PopupY, double PopupWidth, double PopupHeight, const char* Title, const char* Contents, double Red, double Green, double Blue, int32_t Open);
+KESTREL_API int32_t KESTREL_CALL KestrelAddSVGAnnotationFromFile(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* FileName, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelAnnotationCount(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetAnnotIntProperty(int32_t InstanceID, int32_t AnnotIndex, int32_t Tag);
+KESTREL_API double KESTREL_CALL KestrelGetAnnotDblProperty(int32_t InstanceID, int32_t AnnotIndex, int32_t Tag);
+KESTREL_API const char* KESTREL_CALL KestrelGetAnnotStrProperty(int32_t InstanceID, int32_t AnnotIndex, int32_t Tag);
+KESTREL_API int32_t KESTREL_CALL KestrelSetAnnotContents(int32_t InstanceID, int32_t AnnotIndex, const char* NewContents);
+KESTREL_API int32_t KESTREL_CALL KestrelCheckPageAnnots(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFile(int32_t InstanceID, const char* FileName, int32_t ImageIndex);
 KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFileOffset(int32_t InstanceID, const char* FileName, int32_t Offset, int32_t DataLength, int32_t ImageIndex);
 KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromString(int32_t InstanceID, const char* Source, int32_t ImageIndex);

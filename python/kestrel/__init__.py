@@ -1220,6 +1220,143 @@ class Library:
         finally:
             self._release(keep)
 
+    def SetBreakString(self, BreakString):
+        keep = []
+        try:
+            return self._lib.KestrelSetBreakString(self.id, self._arg(BreakString, keep))
+        finally:
+            self._release(keep)
+
+    def DrawWrappedText(self, Left, Top, Width, Text):
+        keep = []
+        try:
+            return self._lib.KestrelDrawWrappedText(self.id, Left, Top, Width, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def GetWrappedText(self, Width, Delimiter, Text):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetWrappedText(self.id, Width, self._arg(Delimiter, keep), self._arg(Text, keep)))
+        finally:
+            self._release(keep)
+
+    def GetWrappedTextBreakString(self, Width, Delimiter, Text):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelGetWrappedTextBreakString(self.id, Width, self._arg(Delimiter, keep), self._arg(Text, keep)))
+        finally:
+            self._release(keep)
+
+    def GetWrappedTextHeight(self, Width, Text):
+        keep = []
+        try:
+            return self._lib.KestrelGetWrappedTextHeight(self.id, Width, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def GetWrappedTextLineCount(self, Width, Text):
+        keep = []
+        try:
+            return self._lib.KestrelGetWrappedTextLineCount(self.id, Width, self._arg(Text, keep))
+        finally:
+            self._release(keep)
+
+    def DrawTextBox(self, Left, Top, Width, Height, Text, Options):
+        keep = []
+        try:
+            return self._lib.KestrelDrawTextBox(self.id, Left, Top, Width, Height, self._arg(Text, keep), Options)
+        finally:
+            self._release(keep)
+
+    def DrawRotatedTextBox(self, Left, Top, Width, Height, Angle, Text, Options):
+        keep = []
+        try:
+            return self._lib.KestrelDrawRotatedTextBox(self.id, Left, Top, Width, Height, Angle, self._arg(Text, keep), Options)
+        finally:
+            self._release(keep)
+
+    def FitTextBox(self, Left, Top, Width, Height, Text, Options):
+        keep = []
+        try:
+            return self._lib.KestrelFitTextBox(self.id, Left, Top, Width, Height, self._arg(Text, keep), Options)
+        finally:
+            self._release(keep)
+
+    def FitRotatedTextBox(self, Left, Top, Width, Height, Angle, Text, Options):
+        keep = []
+        try:
+            return self._lib.KestrelFitRotatedTextBox(self.id, Left, Top, Width, Height, Angle, self._arg(Text, keep), Options)
+        finally:
+            self._release(keep)
+
+    def AddLinkToWeb(self, Left, Top, Width, Height, Link, Options):
+        keep = []
+        try:
+            return self._lib.KestrelAddLinkToWeb(self.id, Left, Top, Width, Height, self._arg(Link, keep), Options)
+        finally:
+            self._release(keep)
+
+    def AddLinkToPage(self, Left, Top, Width, Height, Page, Position, Options):
+        return self._lib.KestrelAddLinkToPage(self.id, Left, Top, Width, Height, Page, Position, Options)
+
+    def AddLinkToFile(self, Left, Top, Width, Height, FileName, Page, Position, NewWindow, Options):
+        keep = []
+        try:
+            return self._lib.KestrelAddLinkToFile(self.id, Left, Top, Width, Height, self._arg(FileName, keep), Page, Position, NewWindow, Options)
+        finally:
+            self._release(keep)
+
+    def AddLinkToJavaScript(self, Left, Top, Width, Height, JavaScript, Options):
+        keep = []
+        try:
+            return self._lib.KestrelAddLinkToJavaScript(self.id, Left, Top, Width, Height, self._arg(JavaScript, keep), Options)
+        finally:
+            self._release(keep)
+
+    def AddLinkToEmbeddedFile(self, Left, Top, Width, Height, FileID, Title, Options):
+        keep = []
+        try:
+            return self._lib.KestrelAddLinkToEmbeddedFile(self.id, Left, Top, Width, Height, FileID, self._arg(Title, keep), Options)
+        finally:
+            self._release(keep)
+
+    def AddNoteAnnotation(self, X, Y, AnnotType, PopupX, PopupY, PopupWidth, PopupHeight, Title, Contents, Red, Green, Blue, Open):
+        keep = []
+        try:
+            return self._lib.KestrelAddNoteAnnotation(self.id, X, Y, AnnotType, PopupX, PopupY, PopupWidth, PopupHeight, self._arg(Title, keep), self._arg(Contents, keep), Red, Green, Blue, Open)
+        finally:
+            self._release(keep)
+
+    def AddSVGAnnotationFromFile(self, Left, Top, Width, Height, FileName, Options):
+        keep = []
+        try:
+            return self._lib.KestrelAddSVGAnnotationFromFile(self.id, Left, Top, Width, Height, self._arg(FileName, keep), Options)
+        finally:
+            self._release(keep)
+
+    def AnnotationCount(self):
+        return self._lib.KestrelAnnotationCount(self.id)
+
+    def GetAnnotIntProperty(self, AnnotIndex, Tag):
+        return self._lib.KestrelGetAnnotIntProperty(self.id, AnnotIndex, Tag)
+
+    def GetAnnotDblProperty(self, AnnotIndex, Tag):
+        return self._lib.KestrelGetAnnotDblProperty(self.id, AnnotIndex, Tag)
+
+    def GetAnnotStrProperty(self, AnnotIndex, Tag):
+        return self._result(self._lib.KestrelGetAnnotStrProperty(self.id, AnnotIndex, Tag))
+
+    def SetAnnotContents(self, AnnotIndex, NewContents):
+        keep = []
+        try:
+            return self._lib.KestrelSetAnnotContents(self.id, AnnotIndex, self._arg(NewContents, keep))
+        finally:
+            self._release(keep)
+
+    def CheckPageAnnots(self):
+        return self._lib.KestrelCheckPageAnnots(self.id)
+
     def AddImageFromFile(self, FileName, ImageIndex):
         keep = []
         try:
@@ -2176,6 +2313,52 @@ def _declare(lib):
     lib.KestrelApplyStyle.restype = _c.c_int32
     lib.KestrelRemoveStyle.argtypes = [_c.c_int32, _c.c_char_p]
     lib.KestrelRemoveStyle.restype = _c.c_int32
+    lib.KestrelSetBreakString.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelSetBreakString.restype = _c.c_int32
+    lib.KestrelDrawWrappedText.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p]
+    lib.KestrelDrawWrappedText.restype = _c.c_int32
+    lib.KestrelGetWrappedText.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p, _c.c_char_p]
+    lib.KestrelGetWrappedText.restype = _c.c_void_p
+    lib.KestrelGetWrappedTextBreakString.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p, _c.c_char_p]
+    lib.KestrelGetWrappedTextBreakString.restype = _c.c_void_p
+    lib.KestrelGetWrappedTextHeight.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p]
+    lib.KestrelGetWrappedTextHeight.restype = _c.c_double
+    lib.KestrelGetWrappedTextLineCount.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p]
+    lib.KestrelGetWrappedTextLineCount.restype = _c.c_int32
+    lib.KestrelDrawTextBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelDrawTextBox.restype = _c.c_int32
+    lib.KestrelDrawRotatedTextBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelDrawRotatedTextBox.restype = _c.c_int32
+    lib.KestrelFitTextBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelFitTextBox.restype = _c.c_int32
+    lib.KestrelFitRotatedTextBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelFitRotatedTextBox.restype = _c.c_int32
+    lib.KestrelAddLinkToWeb.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddLinkToWeb.restype = _c.c_int32
+    lib.KestrelAddLinkToPage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_double, _c.c_int32]
+    lib.KestrelAddLinkToPage.restype = _c.c_int32
+    lib.KestrelAddLinkToFile.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32, _c.c_double, _c.c_int32, _c.c_int32]
+    lib.KestrelAddLinkToFile.restype = _c.c_int32
+    lib.KestrelAddLinkToJavaScript.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddLinkToJavaScript.restype = _c.c_int32
+    lib.KestrelAddLinkToEmbeddedFile.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddLinkToEmbeddedFile.restype = _c.c_int32
+    lib.KestrelAddNoteAnnotation.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_char_p, _c.c_double, _c.c_double, _c.c_double, _c.c_int32]
+    lib.KestrelAddNoteAnnotation.restype = _c.c_int32
+    lib.KestrelAddSVGAnnotationFromFile.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelAddSVGAnnotationFromFile.restype = _c.c_int32
+    lib.KestrelAnnotationCount.argtypes = [_c.c_int32]
+    lib.KestrelAnnotationCount.restype = _c.c_int32
+    lib.KestrelGetAnnotIntProperty.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetAnnotIntProperty.restype = _c.c_int32
+    lib.KestrelGetAnnotDblProperty.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetAnnotDblProperty.restype = _c.c_double
+    lib.KestrelGetAnnotStrProperty.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelGetAnnotStrProperty.restype = _c.c_void_p
+    lib.KestrelSetAnnotContents.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelSetAnnotContents.restype = _c.c_int32
+    lib.KestrelCheckPageAnnots.argtypes = [_c.c_int32]
+    lib.KestrelCheckPageAnnots.restype = _c.c_int32
     lib.KestrelAddImageFromFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
     lib.KestrelAddImageFromFile.restype = _c.c_int32
     lib.KestrelAddImageFromFileOffset.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32, _c.c_int32, _c.c_int32]

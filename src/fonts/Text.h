@@ -109,6 +109,16 @@ class TPDFText : public TDocumentState {
   void ClearFormatting();
   void SetApplyKerning(bool apply);
   bool ApplyKerning() const { return applyKerning_; }
+  // The settings as they stand, in points (line and character spacing) and
+  // percent (scaling); 0 to 5 for the alignment.
+  double LineSpacing() const { return lineSpacing_; }
+  double CharSpacing() const { return charSpacing_; }
+  double WordSpacing() const { return wordSpacing_; }
+  double Scaling() const { return scaling_; }
+  int32_t Align() const { return align_; }
+  // The font text is drawn in, made (standard font 4) when the document
+  // has none; nothing when none can be made.
+  TPDFFont* FontForText() { return TextFont(); }
 
   // ---- drawing (caller units and origin); host text, encoded here. False
   // for coordinates that are not finite numbers once converted.

@@ -1586,6 +1586,144 @@ KESTREL_API int32_t KESTREL_CALL KestrelRemoveStyle(int32_t InstanceID, const ch
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelSetBreakString(int32_t InstanceID, const char* BreakString) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetBreakString(in.StringArg(BreakString));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawWrappedText(int32_t InstanceID, double Left, double Top, double Width, const char* Text) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawWrappedText(Left, Top, Width, in.StringArg(Text));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetWrappedText(int32_t InstanceID, double Width, const char* Delimiter, const char* Text) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetWrappedText(Width, in.StringArg(Delimiter), in.StringArg(Text));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetWrappedTextBreakString(int32_t InstanceID, double Width, const char* Delimiter, const char* Text) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetWrappedTextBreakString(Width, in.StringArg(Delimiter), in.StringArg(Text));
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetWrappedTextHeight(int32_t InstanceID, double Width, const char* Text) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetWrappedTextHeight(Width, in.StringArg(Text));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetWrappedTextLineCount(int32_t InstanceID, double Width, const char* Text) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetWrappedTextLineCount(Width, in.StringArg(Text));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Text, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawTextBox(Left, Top, Width, Height, in.StringArg(Text), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle, const char* Text, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawRotatedTextBox(Left, Top, Width, Height, Angle, in.StringArg(Text), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFitTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Text, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FitTextBox(Left, Top, Width, Height, in.StringArg(Text), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFitRotatedTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle, const char* Text, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FitRotatedTextBox(Left, Top, Width, Height, Angle, in.StringArg(Text), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddLinkToWeb(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Link, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddLinkToWeb(Left, Top, Width, Height, in.StringArg(Link), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddLinkToPage(int32_t InstanceID, double Left, double Top, double Width, double Height, int32_t Page, double Position, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddLinkToPage(Left, Top, Width, Height, Page, Position, Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddLinkToFile(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* FileName, int32_t Page, double Position, int32_t NewWindow, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddLinkToFile(Left, Top, Width, Height, in.StringArg(FileName), Page, Position, NewWindow, Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddLinkToJavaScript(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* JavaScript, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddLinkToJavaScript(Left, Top, Width, Height, in.StringArg(JavaScript), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddLinkToEmbeddedFile(int32_t InstanceID, double Left, double Top, double Width, double Height, int32_t FileID, const char* Title, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddLinkToEmbeddedFile(Left, Top, Width, Height, FileID, in.StringArg(Title), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddNoteAnnotation(int32_t InstanceID, double X, double Y, int32_t AnnotType, double PopupX, double PopupY, double PopupWidth, double PopupHeight, const char* Title, const char* Contents, double Red, double Green, double Blue, int32_t Open) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddNoteAnnotation(X, Y, AnnotType, PopupX, PopupY, PopupWidth, PopupHeight, in.StringArg(Title), in.StringArg(Contents), Red, Green, Blue, Open);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAddSVGAnnotationFromFile(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* FileName, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AddSVGAnnotationFromFile(Left, Top, Width, Height, in.StringArg(FileName), Options);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelAnnotationCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->AnnotationCount();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetAnnotIntProperty(int32_t InstanceID, int32_t AnnotIndex, int32_t Tag) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetAnnotIntProperty(AnnotIndex, Tag);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetAnnotDblProperty(int32_t InstanceID, int32_t AnnotIndex, int32_t Tag) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetAnnotDblProperty(AnnotIndex, Tag);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetAnnotStrProperty(int32_t InstanceID, int32_t AnnotIndex, int32_t Tag) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetAnnotStrProperty(AnnotIndex, Tag);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetAnnotContents(int32_t InstanceID, int32_t AnnotIndex, const char* NewContents) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetAnnotContents(AnnotIndex, in.StringArg(NewContents));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelCheckPageAnnots(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->CheckPageAnnots();
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFile(int32_t InstanceID, const char* FileName, int32_t ImageIndex) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->AddImageFromFile(in.StringArg(FileName), ImageIndex);

@@ -132,9 +132,9 @@ int32_t TPDFPageTree::SelectPage(int32_t number) {
     selected_ = target;
     selectedPage_ = place.Page;
     selectedParent_ = place.Holder().Node;
-    // Hook for the annotation list, which the tree does not keep yet: it is
-    // to be loaded here from the page's "Annots" array (emptied when that
-    // is not an array), before the layers.
+    // Nothing of the page's "Annots" is loaded here: the annotation list
+    // looks it up on the selected page on every call, so it never goes
+    // stale.
     TakeUpLayers(page);
     if (OnPageSelected) OnPageSelected(page);
   }
