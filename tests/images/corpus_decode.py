@@ -13,6 +13,9 @@ For each PDF file of the corpus:
   (two JPEG decoders may round differently). CMYK images are compared with
   pdfimages -tiff's CMYK samples turned into RGB by the library's
   documented conversion (pdfimages' own PNG conversion is another one).
+- CCITT data of every kind tiffcp writes (group 4, group 3 one- and
+  two-dimensional, with and without byte-aligned lines) decodes to the
+  picture PIL made;
 - decode_probe --find runs FindImages: every image XObject pdfimages lists
   is found; each BMP file it keeps reads back with PIL with the pixels the
   decoder made, each TIFF file (CCITT data) reads back with PIL and passes
@@ -278,10 +281,88 @@ def check_found(probe, path, work, name, rows, by_object, failures, counts):
         counts[("found", expected_format)] = counts.get(("found", expected_format), 0) + 1
 
 
+def fax_variants(probe, outdir, failures, counts):
+    """CCITT data of every kind libtiff's tiffcp writes, from a picture made
+    with PIL: the strip of each TIFF file becomes the data of a PDF image
+    with the matching parameters, and must decode to the picture."""
+    from PIL import ImageDraw
+    work = os.path.join(outdir, "fax")
+    os.makedirs(work, exist_ok=True)
+    w, h = 301, 64
+    picture = Image.new("1", (w, h), 1)
+    draw = ImageDraw.Draw(picture)
+    for i in range(0, w, 7):
+        draw.line((i, 0, (i * 3) % w, h - 1), fill=0, width=1 + i % 3)
+    draw.rectangle((40, 10, 260, 30), fill=0)
+    draw.ellipse((100, 5, 200, 60), fill=1, outline=0)
+    source = os.path.join(work, "picture.tif")
+    picture.save(source)
+    variants = [  # tiffcp compression, K, EncodedByteAlign
+        ("g4", -1, False), ("g3:1d", 0, False), ("g3:2d", 1, False),
+        ("g3:1d:fill", 0, True), ("g3:2d:fill", 1, True)]
+    for compression, k, aligned in variants:
+        name = compression.replace(":", "-")
+        tif = os.path.join(work, name + ".tif")
+        if run(["tiffcp", "-c", compression, "-r", str(h), source, tif]).returncode != 0:
+            failures.append("fax %s: tiffcp failed" % name)
+            continue
+        im = Image.open(tif)
+        offsets, counts_ = im.tag_v2[273], im.tag_v2[279]
+        with open(tif, "rb") as f:
+            raw = f.read()
+        strip = raw[offsets[0]:offsets[0] + counts_[0]]
+        black_is_1 = im.tag_v2.get(262, 0) == 1
+        parms = "<< /K %d /Columns %d /Rows %d%s%s >>" % (
+            k, w, h, " /EncodedByteAlign true" if aligned else "",
+            " /BlackIs1 true" if black_is_1 else "")
+        pdf = os.path.join(work, name + ".pdf")
+        write_pdf(pdf, "/Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                  "/Filter /CCITTFaxDecode /DecodeParms %s" % (w, h, parms), strip)
+        out = os.path.join(work, name)
+        os.makedirs(out, exist_ok=True)
+        res = run([probe, pdf, out])
+        lines = [json.loads(l) for l in res.stdout.splitlines() if l.startswith("{")]
+        if res.returncode != 0 or not lines or not lines[0]["ok"]:
+            failures.append("fax %s: not decoded (%s)" % (name, res.stderr[-200:]))
+            continue
+        mine = Image.open(lines[0]["ppm"]).convert("L")
+        if max_diff(mine, picture.convert("L")) != 0:
+            failures.append("fax %s: pixels differ from the picture" % name)
+        counts[("fax", name)] = 1
+        # FindImages keeps the data as a TIFF file that PIL and tiffcp read.
+        check_found(probe, pdf, out, "fax " + name, [], {5: lines[0]}, failures, counts)
+
+
+def write_pdf(path, image_entries, data):
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 300 300 ] /Contents 4 0 R "
+               b"/Resources << /XObject << /Im 5 0 R >> >> >>"]
+    content = b"q 300 0 0 64 0 0 cm /Im Do Q"
+    streams = [(b"", content), (b"/Type /XObject /Subtype /Image " + image_entries.encode(), data)]
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for body in objects:
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % len(offsets) + body + b"\nendobj\n"
+    for entries, payload in streams:
+        offsets.append(len(out))
+        out += (b"%d 0 obj\n<< /Length %d " % (len(offsets), len(payload)) + entries +
+                b" >>\nstream\n" + payload + b"\nendstream\nendobj\n")
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1)
+    for o in offsets:
+        out += b"%010d 00000 n \n" % o
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def main():
     probe, corpus, outdir = sys.argv[1:4]
     os.makedirs(outdir, exist_ok=True)
     failures, skipped, counts, blank_inline = [], [], {}, []
+    fax_variants(probe, outdir, failures, counts)
     for dirpath, _, files in sorted(os.walk(corpus)):
         for f in sorted(files):
             if f.endswith(".pdf"):
