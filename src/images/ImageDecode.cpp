@@ -34,6 +34,13 @@ Bytes NameOf(const TPDFObject* o) {
   return n ? n->Value() : Bytes();
 }
 
+// A small whole number from a file (truncated, held to +-2^30 so that no
+// conversion overflows).
+int32_t SmallInt(const TPDFObject* o, int32_t fallback) {
+  const double v = Number(o, fallback);
+  return static_cast<int32_t>(std::clamp(v, -double(1 << 30), double(1 << 30)));
+}
+
 // A dimension from a file: 1 .. 2^30, else 0.
 int32_t Dimension(const TPDFObject* o) {
   const double v = Number(o, 0);
@@ -232,7 +239,7 @@ bool TPDFImageDecoder::ResolveSpace(TPDFObject* value, TSpace& space, int depth)
     if (TPDFObject* alternate = Get(*dict, "Alternate"))
       if (ResolveSpace(alternate, space, depth + 1)) return true;
     // No usable alternate: the profile's component count decides.
-    switch (static_cast<int>(Number(Get(*dict, "N"), 0))) {
+    switch (SmallInt(Get(*dict, "N"), 0)) {
       case 1:
         return device(Family::Gray, 1, "DeviceGray");
       case 3:
@@ -346,7 +353,7 @@ void TPDFImageDecoder::ReadMasks(const TPDFDictionary& dict) {
     nested(*stream, ImageMaskMode::StencilStream);
   } else if (const TPDFArray* ranges = mask->AsArray()) {
     for (TPDFObject* v : ranges->Items())
-      colorKey_.push_back(static_cast<int64_t>(std::floor(Number(resolver_.Follow(v), -1))));
+      colorKey_.push_back(SmallInt(resolver_.Follow(v), -1));
     maskMode_ = ImageMaskMode::ColorKey;
   }
 }
@@ -402,7 +409,7 @@ bool TPDFImageDecoder::DecodeDictionary(const TPDFDictionary& dict, std::string_
   } else {
     TSamples samples;
     samples.Data = std::move(chain.Data);
-    samples.Bits = imageMask ? 1 : static_cast<int>(Number(Get(dict, "BitsPerComponent"), 0));
+    samples.Bits = imageMask ? 1 : SmallInt(Get(dict, "BitsPerComponent"), 0);
     samples.Components = space.Components;
     ok = ToPixels(samples, space, dict);
   }
@@ -564,8 +571,7 @@ bool TPDFImageDecoder::ToPixels(const TSamples& in, const TSpace& space,
 
 bool TPDFImageDecoder::DecodeJpeg(std::string_view data, const TPDFDictionary* parms, TSpace space,
                                   const TPDFDictionary& dict) {
-  const int transform =
-      parms ? static_cast<int>(Number(Get(*parms, "ColorTransform"), -1)) : -1;
+  const int transform = parms ? SmallInt(Get(*parms, "ColorTransform"), -1) : -1;
   TDCTImage jpeg;
   if (!DecodeDCT(data, transform, jpeg)) {
     bitmap_.assign(std::size_t(width_) * std::size_t(height_) * 3, '\0');
@@ -605,7 +611,7 @@ bool TPDFImageDecoder::DecodeFax(std::string_view data, const TPDFDictionary* pa
                                  const TSpace& space, const TPDFDictionary& dict) {
   TCCITTParams p;
   if (parms) {
-    p.K = static_cast<int32_t>(std::clamp(Number(Get(*parms, "K"), 0), -1.0, 1.0));
+    p.K = std::clamp(SmallInt(Get(*parms, "K"), 0), -1, 1);
     const double columns = Number(Get(*parms, "Columns"), 1728);
     p.Columns = columns >= 1 && columns <= limits::kMaxCCITTColumns ? int32_t(columns) : 0;
     p.EncodedByteAlign = Boolean(Get(*parms, "EncodedByteAlign"));
@@ -738,7 +744,7 @@ Bytes TPDFTIFFMaker::File() const {
     uint32_t Value;
   };
   constexpr uint16_t kShort = 3, kLong = 4, kRational = 5;
-  const uint32_t compression = Compression == Uncompressed ? 1 : Compression == Group4 ? 4 : 3;
+  const uint32_t compression = Compression == Group4 ? 4 : 3;
   std::vector<Entry> entries = {
       {256, kLong, static_cast<uint32_t>(Columns)},
       {257, kLong, static_cast<uint32_t>(Rows)},

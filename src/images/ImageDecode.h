@@ -124,11 +124,9 @@ class TPDFImageDecoder {
 };
 
 // ------------------------------------------------------------ fax as TIFF
-// A one-page little-endian TIFF file holding fax data (or plain rows of
-// bits) as its single strip.
+// A one-page little-endian TIFF file holding fax data as its single strip.
 struct TPDFTIFFMaker {
   enum Kind : uint8_t {
-    Uncompressed = 0,  // rows of bits, as they are
     Group4 = 1,
     Group3OneD = 4,
     Group3TwoD = 5,
