@@ -110,6 +110,25 @@ inline constexpr uint64_t kMaxImageExpansion = 4096;
 // file's size.
 inline constexpr uint64_t kImageExpansionAllowance = uint64_t{1} << 24;
 
+// The most pixels an image of a PDF file is decoded to (an image XObject or
+// an inline image, its masks each on their own). The decoded picture takes
+// three bytes a pixel: 16384 x 16384 pixels in a 64-bit process, 32
+// million (some 100 MB) in the 32-bit DLL, whose address space the host and
+// the document share. Larger images are not decoded. Below the limit the
+// pixels are further held to the image's data: at most
+// kMaxImageExpansion a byte of the stream, or kImageExpansionAllowance.
+inline constexpr uint64_t kMaxDecodedImagePixels =
+    sizeof(void*) >= 8 ? uint64_t{1} << 28 : uint64_t{1} << 25;
+
+// Widest row of CCITT fax data decoded (pixels). Fax machines send 1728 to
+// 4864 pixels; scanners at 1200 dpi make some 40,000 for a large sheet.
+inline constexpr int32_t kMaxCCITTColumns = 1 << 17;
+
+// Deepest nesting of colour spaces read for an image: an Indexed space's
+// base, an ICC profile's alternate, a separation's alternate. One or two
+// levels are real; the limit stops a space that names itself.
+inline constexpr int kMaxColorSpaceDepth = 8;
+
 // The most image file directories (pages) followed in one TIFF file.
 inline constexpr int kMaxTiffPages = 65536;
 

@@ -28,7 +28,10 @@ struct TCounter final : TContentDevice {
   void ImageDrawn(const TResourceRef&, const TPDFStream&, const TGraphicsState&) override {
     ++images;
   }
-  void InlineImageDrawn(const TContentValue&, const TGraphicsState&) override { ++images; }
+  void InlineImageDrawn(const TContentValue&, const TGraphicsState&,
+                        const TResourceScope&) override {
+    ++images;
+  }
 };
 
 }  // namespace

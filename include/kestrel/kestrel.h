@@ -326,6 +326,7 @@ KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFile(int32_t InstanceID, con
 KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromFileOffset(int32_t InstanceID, const char* FileName, int32_t Offset, int32_t DataLength, int32_t ImageIndex);
 KESTREL_API int32_t KESTREL_CALL KestrelAddImageFromString(int32_t InstanceID, const char* Source, int32_t ImageIndex);
 KESTREL_API int32_t KESTREL_CALL KestrelGetImagePageCount(int32_t InstanceID, const char* FileName);
+KESTREL_API int32_t KESTREL_CALL KestrelFindImages(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelImageCount(int32_t InstanceID);
 KESTREL_API int32_t KESTREL_CALL KestrelGetImageID(int32_t InstanceID, int32_t Index);
 KESTREL_API int32_t KESTREL_CALL KestrelSelectImage(int32_t InstanceID, int32_t ImageID);

@@ -1385,6 +1385,9 @@ class Library:
         finally:
             self._release(keep)
 
+    def FindImages(self):
+        return self._lib.KestrelFindImages(self.id)
+
     def ImageCount(self):
         return self._lib.KestrelImageCount(self.id)
 
@@ -2367,6 +2370,8 @@ def _declare(lib):
     lib.KestrelAddImageFromString.restype = _c.c_int32
     lib.KestrelGetImagePageCount.argtypes = [_c.c_int32, _c.c_char_p]
     lib.KestrelGetImagePageCount.restype = _c.c_int32
+    lib.KestrelFindImages.argtypes = [_c.c_int32]
+    lib.KestrelFindImages.restype = _c.c_int32
     lib.KestrelImageCount.argtypes = [_c.c_int32]
     lib.KestrelImageCount.restype = _c.c_int32
     lib.KestrelGetImageID.argtypes = [_c.c_int32, _c.c_int32]

@@ -251,7 +251,7 @@ void TContentInterpreter::RunText(std::string_view content) {
           FindResource("ColorSpace", space->Text, ref, object);
         }
       }
-      device_.InlineImageDrawn(token, gs_);
+      device_.InlineImageDrawn(token, gs_, scope_);
       operands_.clear();
     } else {
       // Broken content may pile up operands: the waiting ones are dropped.

@@ -142,7 +142,10 @@ class TContentDevice {
   virtual void TextShown(const TShownText&, const TGraphicsState&) {}
   // An image XObject drawn with "Do" (the unit square under the CTM).
   virtual void ImageDrawn(const TResourceRef&, const TPDFStream&, const TGraphicsState&) {}
-  virtual void InlineImageDrawn(const TContentValue&, const TGraphicsState&) {}
+  // An inline image ("BI" ... "EI"), with the resources the content is read
+  // with (for a colour space it names).
+  virtual void InlineImageDrawn(const TContentValue&, const TGraphicsState&,
+                                const TResourceScope&) {}
   // A form XObject about to be drawn (the CTM already includes its
   // "Matrix"); false skips it. EndForm follows every BeginForm that
   // returned true.

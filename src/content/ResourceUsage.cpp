@@ -34,7 +34,8 @@ void TResourceUsage::ImageDrawn(const TResourceRef& ref, const TPDFStream&,
   images_.push_back(TImageDraw{Bytes(ref.Name), ref.ObjectNumber, false, forms_});
 }
 
-void TResourceUsage::InlineImageDrawn(const TContentValue&, const TGraphicsState&) {
+void TResourceUsage::InlineImageDrawn(const TContentValue&, const TGraphicsState&,
+                                      const TResourceScope&) {
   images_.push_back(TImageDraw{{}, 0, true, forms_});
 }
 

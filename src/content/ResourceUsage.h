@@ -53,7 +53,8 @@ class TResourceUsage final : public TContentDevice {
   void ResourceMissing(const TResourceScope& scope, std::string_view category,
                        std::string_view name) override;
   void ImageDrawn(const TResourceRef& ref, const TPDFStream&, const TGraphicsState&) override;
-  void InlineImageDrawn(const TContentValue&, const TGraphicsState&) override;
+  void InlineImageDrawn(const TContentValue&, const TGraphicsState&,
+                        const TResourceScope&) override;
   bool BeginForm(const TResourceRef& ref, const TPDFStream&, const TGraphicsState&,
                  const std::array<double, 4>&) override;
   void EndForm(const TResourceRef&) override;

@@ -31,6 +31,8 @@ int32_t TKestrel0712::GetImagePageCount(Bytes FileName) {
   return TPDFImageList::CountImagesInFile(FileName);
 }
 
+int32_t TKestrel0712::FindImages() { return Images(CurrentDocument).FindImages(); }
+
 int32_t TKestrel0712::ImageCount() {
   ErrorCode = errors::kNone;
   return Images(CurrentDocument).Count();

@@ -1748,6 +1748,12 @@ KESTREL_API int32_t KESTREL_CALL KestrelGetImagePageCount(int32_t InstanceID, co
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelFindImages(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FindImages();
+  });
+}
+
 KESTREL_API int32_t KESTREL_CALL KestrelImageCount(int32_t InstanceID) {
   return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
     return in.Api->ImageCount();

@@ -85,6 +85,14 @@ class TPDFImageList : public TDocumentState {
   // How many images the file holds (a TIFF's pages; 1 for other images the
   // readers take; 0 for metafiles, unrecognized and missing files).
   static int32_t CountImagesInFile(const std::string& fileName);
+  // Appends every image XObject the pages' resources offer (through the
+  // forms they hold, whose resources may be indirect, each form searched
+  // once and no deeper than limits::kMaxFormDepth), each object once, in
+  // the order first met: its pixel size, the colour of its centre pixel as
+  // fill colour, and as source data a BMP file of its pixels, or a TIFF
+  // file of CCITT fax data (Kind Tiff). Images already in the list are
+  // added again. The selection stays. The number added.
+  int32_t FindImages();
 
   // ---- the list and the selection
   int32_t Count() const { return static_cast<int32_t>(images_.size()); }

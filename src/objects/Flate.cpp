@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace kestrel {
 
@@ -142,11 +143,15 @@ void DecodePngRow(uint8_t* out, const uint8_t* in, const uint8_t* prev, std::siz
   std::memmove(out, in, length);  // type 0, unknown types, Up on the first row
 }
 
-Bytes UndoPng(Bytes data, int colors, int columns) {
+// Rows of `columns` pixels of `colors` samples of `bits` bits each; the
+// filters work on whole bytes, a pixel's bytes (at least one) apart.
+Bytes UndoPng(Bytes data, int colors, int bits, int columns) {
   if (colors <= 0 || columns <= 0) return {};
-  const uint64_t rowLength = static_cast<uint64_t>(colors) * static_cast<uint64_t>(columns);
+  const uint64_t rowLength = (static_cast<uint64_t>(colors) * static_cast<uint64_t>(columns) *
+                                  static_cast<uint64_t>(bits) + 7) / 8;
   if (rowLength >= data.size()) return {};  // not even one whole row
   const std::size_t length = static_cast<std::size_t>(rowLength);
+  const std::size_t bpp = std::max<std::size_t>(1, (static_cast<std::size_t>(colors) * bits) / 8);
   const std::size_t rows = data.size() / (length + 1);
   // Decoded rows are shorter than encoded ones, so they are written in
   // place over the encoded data, ahead of what is still to be read.
@@ -154,17 +159,17 @@ Bytes UndoPng(Bytes data, int colors, int columns) {
   for (std::size_t r = 0; r < rows; ++r) {
     const uint8_t* in = base + r * (length + 1);
     uint8_t* out = base + r * length;
-    DecodePngRow(out, in + 1, r ? out - length : nullptr, length, static_cast<std::size_t>(colors),
-                 in[0]);
+    DecodePngRow(out, in + 1, r ? out - length : nullptr, length, bpp, in[0]);
   }
   data.resize(rows * length);
   return data;
 }
 
-Bytes UndoTiff(Bytes data, int colors, int columns) {
+Bytes UndoTiff(Bytes data, int colors, int bits, int columns) {
   if (colors != 1 && colors != 3 && colors != 4) return data;
   if (columns <= 0) return data;
-  const uint64_t rowLength = static_cast<uint64_t>(colors) * static_cast<uint64_t>(columns);
+  const uint64_t samples = static_cast<uint64_t>(colors) * static_cast<uint64_t>(columns);
+  const uint64_t rowLength = (samples * static_cast<uint64_t>(bits) + 7) / 8;
   if (rowLength > data.size()) return data;
   const std::size_t length = static_cast<std::size_t>(rowLength);
   const std::size_t step = static_cast<std::size_t>(colors);
@@ -172,8 +177,31 @@ Bytes UndoTiff(Bytes data, int colors, int columns) {
   uint8_t* base = reinterpret_cast<uint8_t*>(data.data());
   for (std::size_t r = 0; r < rows; ++r) {
     uint8_t* row = base + r * length;
-    for (std::size_t j = step; j < length; ++j)
-      row[j] = static_cast<uint8_t>(row[j] + row[j - step]);
+    if (bits == 8) {
+      for (std::size_t j = step; j < length; ++j)
+        row[j] = static_cast<uint8_t>(row[j] + row[j - step]);
+    } else if (bits == 16) {
+      for (std::size_t j = step; j < samples; ++j) {
+        const unsigned sum = (row[2 * j] << 8 | row[2 * j + 1]) +
+                             (row[2 * (j - step)] << 8 | row[2 * (j - step) + 1]);
+        row[2 * j] = static_cast<uint8_t>(sum >> 8);
+        row[2 * j + 1] = static_cast<uint8_t>(sum);
+      }
+    } else {
+      // 1, 2 or 4 bits: each sample adds the one a pixel before, modulo
+      // its range.
+      const unsigned mask = (1u << bits) - 1;
+      auto at = [&](std::size_t j) {
+        const std::size_t bit = j * static_cast<std::size_t>(bits);
+        return std::pair<std::size_t, int>(bit >> 3, 8 - bits - static_cast<int>(bit & 7));
+      };
+      for (std::size_t j = step; j < samples; ++j) {
+        const auto [byte, shift] = at(j);
+        const auto [before, beforeShift] = at(j - step);
+        const unsigned sum = ((row[byte] >> shift) + (row[before] >> beforeShift)) & mask;
+        row[byte] = static_cast<uint8_t>((row[byte] & ~(mask << shift)) | sum << shift);
+      }
+    }
   }
   return data;
 }
@@ -181,9 +209,10 @@ Bytes UndoTiff(Bytes data, int colors, int columns) {
 }  // namespace
 
 Bytes UndoPredictor(Bytes data, int predictor, int colors, int bitsPerComponent, int columns) {
-  if (bitsPerComponent != 8) return data;
-  if (predictor == 2) return UndoTiff(std::move(data), colors, columns);
-  if (predictor >= 10) return UndoPng(std::move(data), colors, columns);
+  const int bits = bitsPerComponent;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return data;
+  if (predictor == 2) return UndoTiff(std::move(data), colors, bits, columns);
+  if (predictor >= 10) return UndoPng(std::move(data), colors, bits, columns);
   return data;
 }
 

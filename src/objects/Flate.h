@@ -32,15 +32,17 @@ Bytes FlateDecodeWithPredictor(std::string_view data, int predictor, int colors,
                                int bitsPerComponent, int columns,
                                std::size_t maxOutput = limits::kMaxDecodedStreamSize);
 
-// Reverses a predictor on decoded sample rows; applied only for 8 bits per
-// component:
-//  - predictor 2 (TIFF) with 1, 3 or 4 colours: rows of `columns` pixels,
-//    each byte after the first pixel of a row adds the same byte of the pixel
-//    before it; only whole rows are touched, the rest stays as it is;
-//  - predictor 10 and above (PNG): every row is a filter-type byte and
-//    columns * colors data bytes; the result holds the decoded data bytes of
-//    the whole rows only, without the filter-type bytes. A row size that is
-//    not positive gives the empty result;
+// Reverses a predictor on decoded sample rows of 1, 2, 4, 8 or 16 bits per
+// component (other sizes leave the data as it is). A row holds `columns`
+// pixels of `colors` samples, (columns * colors * bits + 7) / 8 bytes:
+//  - predictor 2 (TIFF) with 1, 3 or 4 colours: each sample after the first
+//    pixel of a row adds the same sample of the pixel before it, modulo its
+//    range; only whole rows are touched, the rest stays as it is;
+//  - predictor 10 and above (PNG): every row is a filter-type byte and its
+//    data bytes, the filters working on bytes a pixel apart (at least one
+//    byte); the result holds the decoded data bytes of the whole rows only,
+//    without the filter-type bytes. A row size that is not positive gives
+//    the empty result;
 //  - anything else: the data unchanged.
 Bytes UndoPredictor(Bytes data, int predictor, int colors, int bitsPerComponent, int columns);
 

@@ -255,6 +255,10 @@ TEST(Predictor, TiffAddsThePixelToTheLeftWithinWholeRows) {
   EXPECT_EQ(UndoPredictor(FromHex("01 01 01  05 FF 02  07 07"), 2, 1, 8, 3),
             FromHex("01 02 03  05 04 06  07 07"));
   EXPECT_EQ(UndoPredictor(FromHex("01020304 01010101"), 2, 4, 8, 2), FromHex("01020304 02030405"));
+  // 16-bit samples add as numbers (the carry crosses into the high byte),
+  // 2-bit ones modulo 4 inside their byte.
+  EXPECT_EQ(UndoPredictor(FromHex("00FF 0001 0102"), 2, 1, 16, 3), FromHex("00FF 0100 0202"));
+  EXPECT_EQ(UndoPredictor(FromHex("5B"), 2, 1, 2, 4), FromHex("63"));
 }
 
 TEST(Predictor, UnsupportedOrHostileParametersNeverTouchMemoryOutsideTheData) {
@@ -266,8 +270,10 @@ TEST(Predictor, UnsupportedOrHostileParametersNeverTouchMemoryOutsideTheData) {
   const Case cases[] = {
       {1, 1, 8, 4, data},             // no predictor
       {2, 2, 8, 4, data},             // TIFF with two colours is not undone
-      {12, 1, 16, 4, data},           // only 8 bits per component
-      {12, 1, 4, 4, data},            //   (the type bytes stay in)
+      {12, 1, 16, 4, FromHex("01020304 02010101")},  // 16 bits: rows of eight bytes
+      {12, 1, 4, 4, FromHex("0102 0405 0102 0201 FFFF")},  // 4 bits: of two, a byte apart
+      {12, 1, 12, 4, data},           // 12 bits per component are not undone
+      {2, 1, 5, 4, data},             //   (the type bytes stay in)
       {5, 1, 8, 4, data},             // unknown predictor
       {2, 1, 8, 0, data},             // TIFF with a row size that is not positive
       {2, 3, 8, -5, data},            //
