@@ -8,6 +8,16 @@
 # a PNG file (and each soft mask as another). Both write every image to disk
 # once; PNG files cost a deflate that BMP files do not, so pdfimages -tiff
 # (uncompressed TIFF files) is timed too.
+# pdfimages writes an image every time a page draws it, the library each
+# image object once (mercatormap: 631 objects, some 1000 draws with their
+# soft masks).
+# A first run (2 rounds, release build, shared 2-core machine), seconds:
+#   file                              images kestrel pdfimages -png (ratio) -tiff (ratio)
+#   scan-ccitt-jpeg-10pages.pdf            8  0.2004  3.2712 (16.3x)  0.2109  (1.1x)
+#   dct-rgb.pdf                            1  0.0027  0.0564 (20.6x)  0.0240  (8.8x)
+#   ccitt-g4-endofline.pdf                 1  0.0418  0.2283  (5.5x)  0.0438  (1.0x)
+#   tracemonkey-paper.pdf                 90  0.0328  0.4396 (13.4x)  0.3335 (10.2x)
+#   mercatormap-95pages-1000-images.pdf  631  1.4583 80.5260 (55.2x)  4.4580  (3.1x)
 # usage: image_decode.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$1 rounds=${2:-3}
