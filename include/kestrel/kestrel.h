@@ -320,6 +320,9 @@ KESTREL_API int32_t KESTREL_CALL KestrelDrawImage(int32_t InstanceID, double Lef
 KESTREL_API int32_t KESTREL_CALL KestrelDrawScaledImage(int32_t InstanceID, double Left, double Top, double Scale);
 KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedImage(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle);
 KESTREL_API int32_t KESTREL_CALL KestrelFitImage(int32_t InstanceID, double Left, double Top, double Width, double Height, int32_t HAlign, int32_t VAlign, int32_t Rotate);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawBarcode(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Text, int32_t Barcode, int32_t Options);
+KESTREL_API double KESTREL_CALL KestrelGetBarcodeWidth(int32_t InstanceID, double NominalWidth, const char* Text, int32_t Barcode);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawDataMatrixSymbol(int32_t InstanceID, double Left, double Top, double ModuleSize, const char* Text, int32_t Encoding, int32_t SymbolSize, int32_t Options);
 
 #ifdef __cplusplus
 }
