@@ -286,3 +286,56 @@ TEST(MetafilesJudged, PlacedFormsRenderWhereTheyDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+// The corpus metafiles beside an outside converter's picture of them
+// (wmf2svg or emf2svg-conv, then rsvg-convert): both cut into a 20 x 20 grid
+// of cells, whose mean grey levels must agree (within 48 of 255) in at least
+// 95 of every 100 cells.
+TEST(MetafilesJudged, CorpusMetafilesLookAsOutsideConvertersDrawThem) {
+  struct Case {
+    const char* file;
+    const char* converter;  // takes the input, then the SVG to write
+  };
+  // (Pillow's drawing.wmf draws partly outside its own window, which cuts
+  // it as the window says; wmf2svg fits whatever is drawn into its picture
+  // instead, so that file is judged by the ink test above only.)
+  const Case cases[] = {{"wmf-gdiplus-test.wmf", "wmf2svg -o {svg} {in}"},
+                        {"emf-drawing.emf", "emf2svg-conv -i {in} -o {svg}"}};
+  for (const Case& c : cases) {
+    const std::string in = std::string(KESTREL_SHARED_DIR) + "/corpus/imagefiles/" + c.file;
+    const std::string svg = kestrel::testing::OutputPath("kestrel-metafiles", std::string(c.file) + ".svg").string();
+    const std::string ref = svg + ".png", ours = svg + ".ours";
+    std::string command = c.converter;
+    command.replace(command.find("{in}"), 4, "'" + in + "'");
+    command.replace(command.find("{svg}"), 5, "'" + svg + "'");
+    kestrel::testing::CheckedOutput(command);
+
+    TKestrel0712 api;
+    ASSERT_NE(0, api.AddImageFromFile(in, 0));
+    const int w = 200, h = static_cast<int>(200.0 * api.ImageHeight() / api.ImageWidth());
+    ASSERT_EQ(1, api.DrawImage(0, 792, w, h));
+    const auto pdf = kestrel::testing::OutputPath("kestrel-metafiles", std::string(c.file) + ".pdf");
+    ASSERT_EQ(1, api.SaveToFile(pdf.string()));
+    EXPECT_EQ("", kestrel::testing::RunPdfCheck(pdf.string()));
+    kestrel::testing::CheckedOutput("pdftoppm -r 72 -x 0 -y 0 -W " + std::to_string(w) + " -H " +
+                                    std::to_string(h) + " -png -singlefile '" + pdf.string() +
+                                    "' '" + ours + "'");
+    kestrel::testing::CheckedOutput("rsvg-convert -b white -w " + std::to_string(w) + " -h " +
+                                    std::to_string(h) + " '" + svg + "' -o '" + ref + "'");
+    const std::string script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "def grid(p):\n"
+        "    im = Image.open(p).convert('L')\n"
+        "    return list(im.resize((20, 20), Image.BOX).getdata())\n"
+        "a, b = grid(sys.argv[1]), grid(sys.argv[2])\n"
+        "print(sum(1 for x, y in zip(a, b) if abs(x - y) > 48))\n";
+    const std::string differing = kestrel::testing::CheckedOutput(
+        "/usr/bin/python3 -c \"" + script + "\" '" + ours + ".png' '" + ref + "'");
+    EXPECT_LE(std::stoi(differing), 20) << c.file;
+  }
+}
+
+}  // namespace
