@@ -11,6 +11,7 @@
 #include "images/Image.h"
 #include "images/ImageDecoder.h"
 #include "images/Metafile.h"
+#include "pages/Painter.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ KESTREL_FUZZ_TARGET(metafile) {
 
   TPDFDocument doc;
   doc.InitNewDocument();
+  // The page canvas the form takes its first settings from (and the
+  // painter's code linked in, which provides it).
+  TPDFPainter::Of(doc);
   TPDFImageList& images = TPDFImageList::Of(doc);
   const int32_t id = images.AddFromBytes(Bytes(file), 1);
   const ImageFileFormat format = DetectImageFormat(file);
