@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Limits.h"
@@ -363,12 +364,19 @@ class TPDFMetafile {
     currentY_ = p.Y;
   }
 
-  // ---- WMF objects: the lowest free slot of the table
-  uint32_t NewWmfSlot() {
-    uint32_t slot = 0;
-    while (wmfSlots_.count(slot)) ++slot;
-    wmfSlots_.insert({slot, true});
-    return slot;
+  // ---- WMF objects: the lowest free slot of the table (slots are 16-bit
+  // numbers; an object past the last one is dropped)
+  std::optional<uint32_t> NewWmfSlot() {
+    if (!freeSlots_.empty()) {
+      const uint32_t slot = *freeSlots_.begin();
+      freeSlots_.erase(freeSlots_.begin());
+      return slot;
+    }
+    if (nextSlot_ > 0xFFFF) return std::nullopt;
+    return nextSlot_++;
+  }
+  void FreeWmfSlot(uint32_t slot) {
+    if (slot < nextSlot_) freeSlots_.insert(slot);
   }
 
   TPDFCanvas& canvas_;
@@ -381,7 +389,8 @@ class TPDFMetafile {
   bool inPath_ = false, fillOn_ = false, strokeOn_ = false;
   double currentX_ = 0, currentY_ = 0;
   std::map<uint32_t, TGdiObject> objects_;
-  std::map<uint32_t, bool> wmfSlots_;
+  std::set<uint32_t> freeSlots_;
+  uint32_t nextSlot_ = 0;
   std::vector<TPoint> points_;
 };
 
@@ -523,7 +532,9 @@ void TPDFMetafile::Wmf(const TMetafileRecord& record) {
   auto p16 = [&](std::size_t i) { return S16(r, 6 + 2 * i); };
   auto params = (n - 6) / 2;
   if (CreatesWmfObject(record.Type)) {
-    const uint32_t slot = NewWmfSlot();
+    const std::optional<uint32_t> made = NewWmfSlot();
+    if (!made) return;
+    const uint32_t slot = *made;
     if (record.Type == META_CREATEPENINDIRECT && params >= 5)
       CreatePen(slot, static_cast<uint16_t>(p16(0)), p16(1),
                 LE32(r, 6 + 2 * 3));
@@ -553,7 +564,7 @@ void TPDFMetafile::Wmf(const TMetafileRecord& record) {
     case META_DELETEOBJECT:
       if (params >= 1) {
         objects_.erase(static_cast<uint16_t>(p16(0)));
-        wmfSlots_.erase(static_cast<uint16_t>(p16(0)));
+        FreeWmfSlot(static_cast<uint16_t>(p16(0)));
       }
       return;
     case META_MOVETO:
