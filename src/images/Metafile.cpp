@@ -46,6 +46,7 @@ enum : uint32_t {
   EMR_SETWINDOWORGEX = 10,
   EMR_EOF = 14,
   EMR_SETPOLYFILLMODE = 19,
+  EMR_SETTEXTCOLOR = 24,
   EMR_MOVETOEX = 27,
   EMR_MODIFYWORLDTRANSFORM = 36,
   EMR_SELECTOBJECT = 37,
@@ -61,6 +62,8 @@ enum : uint32_t {
   EMR_FILLPATH = 62,
   EMR_STROKEANDFILLPATH = 63,
   EMR_STROKEPATH = 64,
+  EMR_EXTCREATEFONTINDIRECTW = 82,
+  EMR_EXTTEXTOUTW = 84,
   EMR_POLYBEZIER16 = 85,
   EMR_POLYGON16 = 86,
   EMR_POLYLINE16 = 87,
@@ -124,8 +127,12 @@ constexpr uint32_t kStockObject = 0x80000000u;
 // The conversion of one metafile onto a canvas.
 class TPDFMetafile {
  public:
-  TPDFMetafile(TPDFCanvas& canvas, const TMetafileInfo& info)
-      : canvas_(canvas), out_(canvas.Out()), path_(TPDFPath::Buffered(canvas.Out())) {
+  TPDFMetafile(TPDFCanvas& canvas, const TMetafileInfo& info, const TMetafileFont* font)
+      : canvas_(canvas),
+        out_(canvas.Out()),
+        path_(TPDFPath::Buffered(canvas.Out())),
+        font_(font),
+        textColor_(canvas.OperatorText({0, 0, 0}, "rg")) {
     windowLeft_ = boundsLeft_ = info.Left;
     windowTop_ = boundsTop_ = info.Top;
     windowRight_ = boundsRight_ = info.Right;
@@ -155,6 +162,44 @@ class TPDFMetafile {
     const double h = windowBottom_ != windowTop_ ? double(windowBottom_) - windowTop_
                                                  : double(boundsBottom_) - boundsTop_;
     return {(x * scaleX_ - l) * 1000 / SpanX(), 1000 - (y * scaleY_ - t) * 1000 / h};
+  }
+
+  // ---- text
+  // The size of a font of logical height h in form units: |h| is the em
+  // height when negative, the cell (the font's box) when positive; scaled
+  // by the window as every coordinate.
+  void CreateFont(int32_t h) {
+    if (!font_) return;
+    const double em = h < 0 ? -double(h) : h * 1000.0 / font_->BoxHeight;
+    const double height = windowBottom_ != windowTop_ ? double(windowBottom_) - windowTop_
+                                                      : double(boundsBottom_) - boundsTop_;
+    const double size = em * std::fabs(scaleY_) * 1000 / std::fabs(height);
+    if (std::isfinite(size) && size > 0 && size <= limits::kMaxTextSize) fontSize_ = size;
+  }
+  // UTF-16 text at the reference point (x, y), its top there.
+  void TextOut(int32_t x, int32_t y, std::string_view utf16) {
+    if (!font_ || fontSize_ <= 0) return;
+    std::string text;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+      const uint32_t c = LE16(utf16, i);
+      text += c < 256 ? static_cast<char>(c) : '?';
+    }
+    const std::string codes = font_->Encode(text);
+    if (codes.empty()) return;
+    if (!fontEntered_) {
+      TPDFObject* reference = canvas_.Document().Pool().NewReference(font_->Number, font_->Generation);
+      fontEntered_ = canvas_.AddResource("Font", font_->ResourceName, reference);
+      if (!fontEntered_) return;
+    }
+    const TPoint p = Map(x, y);
+    const double baseline = p.Y - font_->BoxHeight * fontSize_ / 1000;
+    out_.Line(textColor_);
+    canvas_.MarkPending(TPendingState::FillColor);
+    out_.Op("BT");
+    out_.Name(font_->ResourceName).Number(fontSize_).Op("Tf");
+    out_.Number(1).Number(0).Number(0).Number(1).Number(p.X).Number(baseline).Op("Tm");
+    out_.String(codes).Op("Tj");
+    out_.Op("ET");
   }
 
   // ---- objects
@@ -382,6 +427,10 @@ class TPDFMetafile {
   TPDFCanvas& canvas_;
   TPDFContentWriter& out_;
   TPDFPath path_;
+  const TMetafileFont* font_;
+  double fontSize_ = 0;
+  bool fontEntered_ = false;
+  Bytes textColor_;
   int32_t windowLeft_, windowTop_, windowRight_, windowBottom_;
   int32_t boundsLeft_, boundsTop_, boundsRight_, boundsBottom_;
   double scaleX_ = 1, scaleY_ = 1;
@@ -414,6 +463,19 @@ void TPDFMetafile::Emf(const TMetafileRecord& record) {
     case EMR_MOVETOEX:
       if (n >= 16) MoveTo(S32(r, 8), S32(r, 12));
       return;
+    case EMR_SETTEXTCOLOR:
+      if (n >= 12) textColor_ = ColorText(LE32(r, 8), "rg");
+      return;
+    case EMR_EXTCREATEFONTINDIRECTW:
+      if (n >= 16) CreateFont(S32(r, 12));
+      return;
+    case EMR_EXTTEXTOUTW: {
+      if (n < 76) return;
+      const uint64_t chars = LE32(r, 44), at = LE32(r, 48);
+      if (at > n || chars > (n - at) / 2) return;
+      TextOut(S32(r, 36), S32(r, 40), r.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(chars * 2)));
+      return;
+    }
     case EMR_LINETO:
       if (n >= 16) LineTo(S32(r, 8), S32(r, 12));
       return;
@@ -699,8 +761,18 @@ std::optional<TMetafileInfo> ReadMetafileInfo(std::string_view file) {
   return info;
 }
 
-bool DrawMetafile(TPDFCanvas& canvas, std::string_view file, const TMetafileInfo& info) {
-  TPDFMetafile metafile(canvas, info);
+namespace {
+TMetafileFontSource& FontSource() {
+  static TMetafileFontSource source = nullptr;
+  return source;
+}
+}  // namespace
+
+void SetMetafileFontSource(TMetafileFontSource source) { FontSource() = source; }
+
+bool DrawMetafile(TPDFCanvas& canvas, std::string_view file, const TMetafileInfo& info,
+                  const TMetafileFont* font) {
+  TPDFMetafile metafile(canvas, info, font);
   if (!metafile.Mappable()) return false;
   TMetafileRecord record;
   if (info.Enhanced) {
@@ -726,7 +798,9 @@ std::optional<TMetafileForm> NewMetafileForm(TPDFDocument& document, std::string
   if (form.Number() == 0) return std::nullopt;
   form.SetPrecision(4);
   form.SetMatrix({0.001, 0, 0, 0.001, 0, 0});
-  DrawMetafile(form, file, *info);
+  std::optional<TMetafileFont> font;
+  if (FontSource()) font = FontSource()(document);
+  DrawMetafile(form, file, *info, font ? &*font : nullptr);
   form.Finish(true);
   return TMetafileForm{form.Number(), form.Generation(), info->Width, info->Height};
 }

@@ -9,15 +9,21 @@
 // whose record chain breaks, or that has no box to map its drawing into,
 // is refused whole.
 //
+// Text is drawn in the document's first font (when it has one as the image
+// is made), entered in the form's own resources; the fonts subsystem lends
+// it through SetMetafileFontSource.
+//
 // What is drawn: paths (begin, move, line, curve, close; fill, stroke or
 // both), polygons, polylines, poly-polygons, Bezier curves, rectangles and
 // ellipses, with solid pens and brushes (created, selected, deleted; the
-// stock objects too) and the fill mode; the window origin and extent and
-// the world transform's scale place the drawing. Text, bitmaps, clipping
-// and other records are skipped.
+// stock objects too), the fill mode and one-line text; the window origin
+// and extent and the world transform's scale place the drawing. Bitmaps,
+// clipping and other records are skipped.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <optional>
 #include <string_view>
 
@@ -78,10 +84,27 @@ struct TMetafileInfo {
 // height.
 std::optional<TMetafileInfo> ReadMetafileInfo(std::string_view file);
 
+// The font metafile text is drawn in.
+struct TMetafileFont {
+  Bytes ResourceName;
+  // The font dictionary's object.
+  int32_t Number = 0;
+  int32_t Generation = 0;
+  // BBoxTop - BBoxBottom in thousandths of the size.
+  double BoxHeight = 1000;
+  // 8-bit host text as the font's codes.
+  std::function<std::string(std::string_view)> Encode;
+};
+// The font for a document's metafiles, or nothing; registered once by the
+// layer that knows fonts (no text is drawn without one).
+using TMetafileFontSource = std::optional<TMetafileFont> (*)(TPDFDocument& document);
+void SetMetafileFontSource(TMetafileFontSource source);
+
 // Draws the metafile's records on `canvas`, whose box is 1000 x 1000 units
-// with y upwards. False when the drawing could not be mapped (a window and
-// box without width or height).
-bool DrawMetafile(TPDFCanvas& canvas, std::string_view file, const TMetafileInfo& info);
+// with y upwards, text in `font` (none: no text). False when the drawing
+// could not be mapped (a window and box without width or height).
+bool DrawMetafile(TPDFCanvas& canvas, std::string_view file, const TMetafileInfo& info,
+                  const TMetafileFont* font = nullptr);
 
 // The form XObject of a metafile, an indirect object of `document`.
 struct TMetafileForm {

@@ -6,6 +6,7 @@
 // metafiles among them, render with ink where the metafile draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -336,6 +337,49 @@ TEST(MetafilesJudged, CorpusMetafilesLookAsOutsideConvertersDrawThem) {
         "/usr/bin/python3 -c \"" + script + "\" '" + ours + ".png' '" + ref + "'");
     EXPECT_LE(std::stoi(differing), 20) << c.file;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// UTF-16 text in the document's first font, sized by the window, in the
+// form's own font resources; nothing without a font.
+TEST(MetafilesJudged, TextIsDrawnInTheFirstFontWithItsOwnResource) {
+  auto file = [] {
+    Emf e(0, 0, 100, 100);
+    std::vector<uint32_t> font(2 + 23, 0);
+    font[0] = 1;
+    font[1] = static_cast<uint32_t>(-10);  // a 10 unit em: 100 form units
+    e.Record(82, font);
+    e.Record(24, {0x0000FF});
+    // x 10, y 20, two characters at offset 76, then one that lies.
+    e.Record(84, {0, 0, 0, 0, 1, 0, 0, 10, 20, 2, 76, 0, 0, 0, 0, 0, 0, 'H' | 'i' << 16});
+    e.Record(84, {0, 0, 0, 0, 1, 0, 0, 10, 20, 200, 76, 0, 0, 0, 0, 0, 0, 'X' | 'X' << 16});
+    return e.Done();
+  };
+  TKestrel0712 api;
+  ASSERT_NE(0, api.AddImageFromString(file(), 0));
+  EXPECT_EQ(Bytes::npos, FormContent(api).find("Tj"));
+
+  ASSERT_NE(0, api.AddStandardFont(4));
+  ASSERT_NE(0, api.AddImageFromString(file(), 0));
+  const Bytes content = FormContent(api);
+  EXPECT_NE(Bytes::npos, content.find("1 0 0 rg\nBT\n/KestrelF")) << content;
+  EXPECT_NE(Bytes::npos, content.find(" 100 Tf\n1 0 0 1 100 ")) << content;
+  EXPECT_NE(Bytes::npos, content.find("(Hi)Tj\nET\n")) << content;
+  EXPECT_EQ(Bytes::npos, content.find("XX")) << content;
+  TPDFImageList& images = TPDFImageList::Of(*api.CurrentDocument);
+  TPDFDictionary* dict = images.XObjectDictionary(*images.Selected());
+  ASSERT_TRUE(dict);
+  EXPECT_NE(std::string::npos, kestrel::testing::Text(dict->GetValue("Resources")).find("/Font"));
+  // pdftotext finds the text on the page that places the form.
+  ASSERT_EQ(1, api.DrawImage(100, 700, 300, 300));
+  const auto path = kestrel::testing::OutputPath("kestrel-metafiles", "text.pdf");
+  ASSERT_EQ(1, api.SaveToFile(path.string()));
+  EXPECT_EQ("", kestrel::testing::RunPdfCheck(path.string()));
+  EXPECT_EQ("Hi", kestrel::testing::WithoutSpace(
+                      kestrel::testing::CheckedOutput("pdftotext -q '" + path.string() + "' -")));
 }
 
 }  // namespace
