@@ -37,6 +37,9 @@ for p in range(pages):
     start = time.perf_counter()
     for i in range(10):
         m = ECC200DataMatrix(value="Kestrel DataMatrix page %d symbol %d" % (p, i), barWidth=2)
+        m.validate()
+        m.encode()
+        m.x = m.y = 0
         m.drawOn(c, 20 + i * 58, 30)
     matrices += time.perf_counter() - start
     c.showPage()
