@@ -72,7 +72,9 @@ TEST(DataMatrixCodewords, AsciiEncodationPadsAndErrorCorrection) {
     EXPECT_EQ(0, s.ErrorCodewords % s.Blocks) << n;
     EXPECT_EQ(s.Rows, s.RegionsDown * (s.RegionRows + 2)) << n;
     EXPECT_EQ(s.Columns, s.RegionsAcross * (s.RegionColumns + 2)) << n;
-    if (n > 1) EXPECT_LE(DataMatrixSize(n - 1)->DataCodewords, s.DataCodewords) << n;
+    if (n > 1) {
+      EXPECT_LE(DataMatrixSize(n - 1)->DataCodewords, s.DataCodewords) << n;
+    }
   }
   EXPECT_EQ(620, DataMatrixSize(30)->ErrorCodewords);
   EXPECT_EQ(36, DataMatrixSize(30)->RegionsDown * DataMatrixSize(30)->RegionsAcross);

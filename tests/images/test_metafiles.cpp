@@ -278,10 +278,11 @@ TEST(MetafilesJudged, PlacedFormsRenderWhereTheyDraw) {
         const double px = x * 2 + 1, py = 792 - (y * 2 + 1);
         (px >= 96 && px <= 504 && py >= 296 && py <= 704 ? inside : outside)++;
       }
-    if (corpus[i].second)
+    if (corpus[i].second) {
       EXPECT_GT(inside, 20) << corpus[i].first;
-    else
+    } else {
       EXPECT_EQ(0, inside) << corpus[i].first;
+    }
     EXPECT_EQ(0, outside) << corpus[i].first;
   }
 }
