@@ -43,8 +43,8 @@ KESTREL_FUZZ_TARGET(metafile) {
   TPDFImageList& images = TPDFImageList::Of(doc);
   const int32_t id = images.AddFromBytes(Bytes(file), 1);
   const ImageFileFormat format = DetectImageFormat(file);
-  const bool metafile = format == ImageFileFormat::EnhancedMetafile ||
-                        format == ImageFileFormat::PlaceableMetafile;
+  const bool metafile =
+      format == ImageFileFormat::EnhancedMetafile || format == ImageFileFormat::PlaceableMetafile;
   if (metafile && ReadMetafileInfo(file).has_value() != (id != 0)) std::abort();
   if (id == 0) {
     if (images.Count() != 0) std::abort();

@@ -1,8 +1,8 @@
 #include "barcodes/Barcode.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <algorithm>
 
 #include "content/Canvas.h"
 #include "content/Shapes.h"
@@ -61,9 +61,8 @@ constexpr int32_t kCode128StartC = 105;
 constexpr int32_t kCode128Stop = 106;
 
 // POSTNET: "1" a full bar, "0" a half bar.
-constexpr std::array<std::string_view, 10> kPostnet = {"11000", "00011", "00101", "00110",
-                                                       "01001", "01010", "01100", "10001",
-                                                       "10010", "10100"};
+constexpr std::array<std::string_view, 10> kPostnet = {"11000", "00011", "00101", "00110", "01001",
+                                                       "01010", "01100", "10001", "10010", "10100"};
 // POSTNET bars have fixed sizes in points, whatever the box.
 constexpr double kPostnetPitch = 3.6;
 constexpr double kPostnetBarWidth = 1.44;
@@ -77,7 +76,9 @@ constexpr int32_t kI25Narrow = 2;
 constexpr int32_t kI25Wide = 5;
 constexpr int32_t kI25Bearer = 6;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string DigitsOf(std::string_view text) {
   std::string digits;

@@ -11,7 +11,10 @@ namespace kestrel {
 
 namespace {
 
-// The symbol attributes, in order of data capacity.
+// The symbol attributes, in order of data capacity: rows, columns, data
+// region rows and columns, regions down and across, data and error
+// codewords, interleaved blocks.
+// clang-format off
 constexpr std::array<TDataMatrixSize, kDataMatrixSizes> kSizes = {{
     {10, 10, 8, 8, 1, 1, 3, 5, 1},
     {12, 12, 10, 10, 1, 1, 5, 7, 1},
@@ -44,6 +47,7 @@ constexpr std::array<TDataMatrixSize, kDataMatrixSizes> kSizes = {{
     {132, 132, 20, 20, 6, 6, 1304, 496, 8},
     {144, 144, 22, 22, 6, 6, 1558, 620, 10},
 }};
+// clang-format on
 
 constexpr int kPad = 129;
 constexpr int kUpperShift = 235;
@@ -127,20 +131,44 @@ class TECC200MappingMatrix {
     int codeword = 0, row = 4, column = 0;
     do {
       if (row == R && column == 0)
-        Corner({{{R - 1, 0}, {R - 1, 1}, {R - 1, 2}, {0, C - 2}, {0, C - 1}, {1, C - 1},
-                 {2, C - 1}, {3, C - 1}}},
+        Corner({{{R - 1, 0},
+                 {R - 1, 1},
+                 {R - 1, 2},
+                 {0, C - 2},
+                 {0, C - 1},
+                 {1, C - 1},
+                 {2, C - 1},
+                 {3, C - 1}}},
                codeword++);
       if (row == R - 2 && column == 0 && C % 4 != 0)
-        Corner({{{R - 3, 0}, {R - 2, 0}, {R - 1, 0}, {0, C - 4}, {0, C - 3}, {0, C - 2},
-                 {0, C - 1}, {1, C - 1}}},
+        Corner({{{R - 3, 0},
+                 {R - 2, 0},
+                 {R - 1, 0},
+                 {0, C - 4},
+                 {0, C - 3},
+                 {0, C - 2},
+                 {0, C - 1},
+                 {1, C - 1}}},
                codeword++);
       if (row == R - 2 && column == 0 && C % 8 == 4)
-        Corner({{{R - 3, 0}, {R - 2, 0}, {R - 1, 0}, {0, C - 2}, {0, C - 1}, {1, C - 1},
-                 {2, C - 1}, {3, C - 1}}},
+        Corner({{{R - 3, 0},
+                 {R - 2, 0},
+                 {R - 1, 0},
+                 {0, C - 2},
+                 {0, C - 1},
+                 {1, C - 1},
+                 {2, C - 1},
+                 {3, C - 1}}},
                codeword++);
       if (row == R + 4 && column == 2 && C % 8 == 0)
-        Corner({{{R - 1, 0}, {R - 1, C - 1}, {0, C - 3}, {0, C - 2}, {0, C - 1}, {1, C - 3},
-                 {1, C - 2}, {1, C - 1}}},
+        Corner({{{R - 1, 0},
+                 {R - 1, C - 1},
+                 {0, C - 3},
+                 {0, C - 2},
+                 {0, C - 1},
+                 {1, C - 3},
+                 {1, C - 2},
+                 {1, C - 1}}},
                codeword++);
       do {
         if (row < R && column >= 0 && At(row, column) == kEmpty) Utah(row, column, codeword++);
@@ -206,7 +234,8 @@ std::string ReedSolomon(std::string_view data, int32_t count) {
   std::vector<int> reg(static_cast<std::size_t>(count), 0);
   for (char c : data) {
     const int feedback = static_cast<unsigned char>(c) ^ reg[count - 1];
-    for (int32_t k = count - 1; k > 0; --k) reg[k] = reg[k - 1] ^ gf.Multiply(feedback, generator[k]);
+    for (int32_t k = count - 1; k > 0; --k)
+      reg[k] = reg[k - 1] ^ gf.Multiply(feedback, generator[k]);
     reg[0] = gf.Multiply(feedback, generator[0]);
   }
   std::string out;
@@ -269,7 +298,7 @@ void TPDFDataMatrix::Place(const TDataMatrixSize& size) {
     for (int across = 0; across < size.RegionsAcross; ++across) {
       const int top = down * regionHeight, left = across * regionWidth;
       for (int r = 0; r < regionHeight; ++r) {
-        set(top + r, left);                                  // solid left
+        set(top + r, left);                                    // solid left
         if (r % 2 == 1) set(top + r, left + regionWidth - 1);  // clock right
       }
       for (int c = 0; c < regionWidth; ++c) {

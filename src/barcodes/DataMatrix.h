@@ -17,7 +17,7 @@ namespace kestrel {
 
 // One of the 30 symbol sizes, numbered 1 to 30 by data capacity.
 struct TDataMatrixSize {
-  int32_t Rows, Columns;            // the symbol, finder pattern included
+  int32_t Rows, Columns;              // the symbol, finder pattern included
   int32_t RegionRows, RegionColumns;  // data area of one region
   int32_t RegionsDown, RegionsAcross;
   int32_t DataCodewords, ErrorCodewords, Blocks;

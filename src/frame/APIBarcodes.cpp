@@ -23,8 +23,8 @@ int32_t CodeOf(TBarcodeStatus status) {
 
 }  // namespace
 
-int32_t TKestrel0712::DrawBarcode(double Left, double Top, double Width, double Height,
-                                  Bytes Text, int32_t Barcode, int32_t Options) {
+int32_t TKestrel0712::DrawBarcode(double Left, double Top, double Width, double Height, Bytes Text,
+                                  int32_t Barcode, int32_t Options) {
   ErrorCode = errors::kNone;
   const TBarcodeStatus status =
       kestrel::DrawBarcode(*CurrentDocument, Left, Top, Width, Height, Text, Barcode, Options);
@@ -34,16 +34,14 @@ int32_t TKestrel0712::DrawBarcode(double Left, double Top, double Width, double 
 
 double TKestrel0712::GetBarcodeWidth(double NominalWidth, Bytes Text, int32_t Barcode) {
   TBarcodeStatus status = TBarcodeStatus::Ok;
-  const double width =
-      BarcodeWidth(*CurrentDocument, NominalWidth, Text, Barcode, status);
+  const double width = BarcodeWidth(*CurrentDocument, NominalWidth, Text, Barcode, status);
   if (status == TBarcodeStatus::EanCharacter || status == TBarcodeStatus::EanCheckDigit)
     ErrorCode = CodeOf(status);
   return width;
 }
 
 int32_t TKestrel0712::DrawDataMatrixSymbol(double Left, double Top, double ModuleSize, Bytes Text,
-                                           int32_t Encoding, int32_t SymbolSize,
-                                           int32_t Options) {
+                                           int32_t Encoding, int32_t SymbolSize, int32_t Options) {
   return kestrel::DrawDataMatrixSymbol(*CurrentDocument, Left, Top, ModuleSize, Text, Encoding,
                                        SymbolSize, Options)
              ? 1

@@ -20,7 +20,9 @@ using imagefile::LE16;
 uint32_t LE32(std::string_view d, std::size_t pos) {
   return LE16(d, pos) | LE16(d, pos + 2) << 16;
 }
-int32_t S32(std::string_view d, std::size_t pos) { return static_cast<int32_t>(LE32(d, pos)); }
+int32_t S32(std::string_view d, std::size_t pos) {
+  return static_cast<int32_t>(LE32(d, pos));
+}
 int32_t S16(std::string_view d, std::size_t pos) {
   return static_cast<int16_t>(static_cast<uint16_t>(LE16(d, pos)));
 }
@@ -187,7 +189,8 @@ class TPDFMetafile {
     const std::string codes = font_->Encode(text);
     if (codes.empty()) return;
     if (!fontEntered_) {
-      TPDFObject* reference = canvas_.Document().Pool().NewReference(font_->Number, font_->Generation);
+      TPDFObject* reference =
+          canvas_.Document().Pool().NewReference(font_->Number, font_->Generation);
       fontEntered_ = canvas_.AddResource("Font", font_->ResourceName, reference);
       if (!fontEntered_) return;
     }
@@ -248,7 +251,8 @@ class TPDFMetafile {
     if (stock <= 5) {
       object.IsBrush = true;
       object.None = stock == 5;
-      if (stock < 5) object.Color = canvas_.OperatorText({kGrey[stock], kGrey[stock], kGrey[stock]}, "rg");
+      if (stock < 5)
+        object.Color = canvas_.OperatorText({kGrey[stock], kGrey[stock], kGrey[stock]}, "rg");
     } else if (stock <= 8) {
       object.None = stock == 8;
       const double v = stock == 6 ? 1 : 0;
@@ -263,7 +267,8 @@ class TPDFMetafile {
   // The colour operator of a COLORREF (red in the low byte).
   Bytes ColorText(uint32_t color, std::string_view op) const {
     return canvas_.OperatorText(
-        {(color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0}, op);
+        {(color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0},
+        op);
   }
 
   // ---- drawing
@@ -473,7 +478,8 @@ void TPDFMetafile::Emf(const TMetafileRecord& record) {
       if (n < 76) return;
       const uint64_t chars = LE32(r, 44), at = LE32(r, 48);
       if (at > n || chars > (n - at) / 2) return;
-      TextOut(S32(r, 36), S32(r, 40), r.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(chars * 2)));
+      TextOut(S32(r, 36), S32(r, 40),
+              r.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(chars * 2)));
       return;
     }
     case EMR_LINETO:
@@ -532,8 +538,7 @@ void TPDFMetafile::Emf(const TMetafileRecord& record) {
       return;
     case EMR_RECTANGLE:
     case EMR_ELLIPSE:
-      if (n >= 24)
-        Box(S32(r, 8), S32(r, 12), S32(r, 16), S32(r, 20), record.Type == EMR_ELLIPSE);
+      if (n >= 24) Box(S32(r, 8), S32(r, 12), S32(r, 16), S32(r, 20), record.Type == EMR_ELLIPSE);
       return;
     case EMR_POLYGON16:
     case EMR_POLYLINE16:
@@ -598,8 +603,7 @@ void TPDFMetafile::Wmf(const TMetafileRecord& record) {
     if (!made) return;
     const uint32_t slot = *made;
     if (record.Type == META_CREATEPENINDIRECT && params >= 5)
-      CreatePen(slot, static_cast<uint16_t>(p16(0)), p16(1),
-                LE32(r, 6 + 2 * 3));
+      CreatePen(slot, static_cast<uint16_t>(p16(0)), p16(1), LE32(r, 6 + 2 * 3));
     else if (record.Type == META_CREATEBRUSHINDIRECT && params >= 3)
       CreateBrush(slot, static_cast<uint16_t>(p16(0)), LE32(r, 6 + 2 * 1));
     return;
@@ -768,7 +772,9 @@ TMetafileFontSource& FontSource() {
 }
 }  // namespace
 
-void SetMetafileFontSource(TMetafileFontSource source) { FontSource() = source; }
+void SetMetafileFontSource(TMetafileFontSource source) {
+  FontSource() = source;
+}
 
 bool DrawMetafile(TPDFCanvas& canvas, std::string_view file, const TMetafileInfo& info,
                   const TMetafileFont* font) {

@@ -15,8 +15,8 @@ namespace kestrel::testing {
 
 // What the decoder printed for each page (empty when it read nothing).
 // `decoder` is a command that takes the picture's path last.
-inline std::vector<std::string> DecodePages(TKestrel0712& api, const std::string& name,
-                                            int pages, int dpi, const std::string& decoder) {
+inline std::vector<std::string> DecodePages(TKestrel0712& api, const std::string& name, int pages,
+                                            int dpi, const std::string& decoder) {
   const auto path = OutputPath("kestrel-barcodes", name + ".pdf");
   EXPECT_EQ(1, api.SaveToFile(path.string()));
   EXPECT_EQ("", RunPdfCheck(path.string())) << name;

@@ -86,14 +86,22 @@ TEST(BarcodeCalls, RefusalsLeaveTheirErrorCodesAndDrawNothing) {
     int32_t code;
   };
   const Case cases[] = {
-      {"ABC", 0, 0, 301},           {"ABC", 6, 0, 301},
-      {"ABC", 1, 1, 301},           {"4006381333931", 2, 4, 301},
-      {"123456", 5, 14, 301},       {"ABC", 3, -1, 301},
-      {"4006381333932", 2, 0, 303}, {"40063813339A1", 2, 0, 302},
-      {"400638133393", 2, 0, 0},    {"caf\xe9", 3, 0, 0},
-      {"", 3, 0, 0},                {"", 1, 0, 0},
-      {"1234", 4, 0, 0},            {"1234", 5, 1, 0},
-      {"123", 5, 0, 0},             {"1", 5, 2, 0},
+      {"ABC", 0, 0, 301},
+      {"ABC", 6, 0, 301},
+      {"ABC", 1, 1, 301},
+      {"4006381333931", 2, 4, 301},
+      {"123456", 5, 14, 301},
+      {"ABC", 3, -1, 301},
+      {"4006381333932", 2, 0, 303},
+      {"40063813339A1", 2, 0, 302},
+      {"400638133393", 2, 0, 0},
+      {"caf\xe9", 3, 0, 0},
+      {"", 3, 0, 0},
+      {"", 1, 0, 0},
+      {"1234", 4, 0, 0},
+      {"1234", 5, 1, 0},
+      {"123", 5, 0, 0},
+      {"1", 5, 2, 0},
   };
   TKestrel0712 api;
   const Bytes before = api.GetPageContent();
@@ -247,8 +255,8 @@ TEST(BarcodeJudged, ZbarReadsWhatWasDrawn) {
                                  cases[i].options))
         << cases[i].text;
   }
-  const std::vector<std::string> read = kestrel::testing::DecodePages(
-      api, "zbar", static_cast<int>(cases.size()), 150, "zbarimg -q");
+  const std::vector<std::string> read =
+      kestrel::testing::DecodePages(api, "zbar", static_cast<int>(cases.size()), 150, "zbarimg -q");
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].read, read[i]) << cases[i].text;
 }
 

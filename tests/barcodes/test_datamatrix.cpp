@@ -57,8 +57,8 @@ TEST(DataMatrixCodewords, AsciiEncodationPadsAndErrorCorrection) {
     TPDFDataMatrix symbol;
     ASSERT_TRUE(symbol.Encode(c.text, 0)) << c.text;
     EXPECT_EQ(c.size, symbol.SizeNumber()) << c.text;
-    const std::string data =
-        symbol.Codewords().substr(0, static_cast<std::size_t>(DataMatrixSize(c.size)->DataCodewords));
+    const std::string data = symbol.Codewords().substr(
+        0, static_cast<std::size_t>(DataMatrixSize(c.size)->DataCodewords));
     EXPECT_EQ(c.codewords, Values(data)) << c.text;
   }
   // The published example: 123456 in 10 x 10 with its five error codewords.
@@ -103,8 +103,8 @@ TEST(DataMatrixSymbol, SizesAreChosenAndTextsThatDoNotFitAreRefused) {
     const char* text;
     int32_t encoding, size, options;
   };
-  const Case refused[] = {{2, "abc", 1, 30, 0}, {2, "abc", 1, -1, 0}, {2, "abc", 2, 0, 0},
-                          {2, "abc", 0, 0, 0},  {2, "abc", 1, 0, 1},  {0, "abc", 1, 0, 0},
+  const Case refused[] = {{2, "abc", 1, 30, 0},  {2, "abc", 1, -1, 0}, {2, "abc", 2, 0, 0},
+                          {2, "abc", 0, 0, 0},   {2, "abc", 1, 0, 1},  {0, "abc", 1, 0, 0},
                           {nan, "abc", 1, 0, 0}, {-2, "abc", 1, 0, 0}, {2, "1234567", 1, 1, 0}};
   for (const Case& c : refused)
     EXPECT_EQ(0, api.DrawDataMatrixSymbol(10, 700, c.module, c.text, c.encoding, c.size, c.options))
@@ -155,7 +155,7 @@ std::vector<std::string> ZintRows(const std::string& dump, int32_t columns) {
 }
 
 int ZintVersion(const TDataMatrixSize& s) {
-  const int square[] = {10, 12, 14, 16, 18, 20, 22, 24, 26, 32, 36, 40,
+  const int square[] = {10, 12, 14, 16, 18, 20, 22, 24, 26,  32,  36,  40,
                         44, 48, 52, 64, 72, 80, 88, 96, 104, 120, 132, 144};
   const std::pair<int, int> rect[] = {{8, 18}, {8, 32}, {12, 26}, {12, 36}, {16, 36}, {16, 48}};
   for (int i = 0; i < 24; ++i)
@@ -173,7 +173,8 @@ TEST(DataMatrixJudged, EverySizesModulesAreZintsModules) {
   for (int32_t n = 1; n < kDataMatrixSizes; ++n) {
     const TDataMatrixSize& s = *DataMatrixSize(n);
     std::string digits;
-    for (int32_t i = 0; i < 2 * s.DataCodewords - 3; ++i) digits += static_cast<char>('0' + (i * 7) % 10);
+    for (int32_t i = 0; i < 2 * s.DataCodewords - 3; ++i)
+      digits += static_cast<char>('0' + (i * 7) % 10);
     TPDFDataMatrix symbol;
     ASSERT_TRUE(symbol.Encode(digits, n));
     int status = 0;
@@ -207,7 +208,9 @@ TEST(DataMatrixJudged, DmtxreadReadsEverySizeWithoutCorrectingAnError) {
   }
   const std::vector<std::string> read = kestrel::testing::DecodePages(
       api, "dmtx", kDataMatrixSizes, 150, "dmtxread -C 0 -N 1 -m 20000");
-  for (int32_t n = 0; n < kDataMatrixSizes; ++n) EXPECT_EQ(texts[static_cast<std::size_t>(n)], read[static_cast<std::size_t>(n)]) << "size " << n;
+  for (int32_t n = 0; n < kDataMatrixSizes; ++n)
+    EXPECT_EQ(texts[static_cast<std::size_t>(n)], read[static_cast<std::size_t>(n)])
+        << "size " << n;
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ class Wmf {
     Put32(head_, 0);
     uint16_t sum = 0;
     for (std::size_t i = 0; i < 20; i += 2)
-      sum ^= static_cast<uint16_t>(static_cast<uint8_t>(head_[i]) | static_cast<uint8_t>(head_[i + 1]) << 8);
+      sum ^= static_cast<uint16_t>(static_cast<uint8_t>(head_[i]) |
+                                   static_cast<uint8_t>(head_[i + 1]) << 8);
     Put16(head_, sum);
   }
   Wmf& Record(uint32_t function, const std::vector<int>& params) {
@@ -133,7 +134,8 @@ TEST(Metafiles, ARedPolygonBecomesAFormThatFillsIt) {
   EXPECT_EQ(0, api.ImageType());
   EXPECT_EQ(100, api.ImageWidth());
   TPDFDictionary* dict =
-      TPDFImageList::Of(*api.CurrentDocument).XObjectDictionary(*TPDFImageList::Of(*api.CurrentDocument).Selected());
+      TPDFImageList::Of(*api.CurrentDocument)
+          .XObjectDictionary(*TPDFImageList::Of(*api.CurrentDocument).Selected());
   ASSERT_TRUE(dict);
   EXPECT_EQ("/Form", kestrel::testing::Text(dict->GetValue("Subtype")));
   EXPECT_EQ("/FlateDecode", kestrel::testing::Text(dict->GetValue("Filter")));
@@ -170,7 +172,10 @@ TEST(Metafiles, RecordsDrawAsMended) {
     e.Record(39, {1, 0, 0, 0}).Record(37, {1}).Record(59, {}).Record(27, {0, 0});
     e.Points(88, {{10, 0}, {20, 0}, {30, 10}, {40, 20}, {50, 20}, {60, 10}});
     e.Record(61, {}).Record(60, {}).Record(62, {0, 0, 0, 0});
-    cases.push_back({"curves", e.Done(), {"0 1000 m\n100 1000 200 1000 300 900 c\n400 800 500 800 600 900 c\nh\nf*\n"}, {}});
+    cases.push_back({"curves",
+                     e.Done(),
+                     {"0 1000 m\n100 1000 200 1000 300 900 c\n400 800 500 800 600 900 c\nh\nf*\n"},
+                     {}});
   }
   {  // The world transform scales; mode 1 resets it.
     Emf e(0, 0, 100, 100);
@@ -180,7 +185,10 @@ TEST(Metafiles, RecordsDrawAsMended) {
     e.Points(86, {{10, 10}, {20, 10}, {20, 20}});
     e.Record(36, {0, 0, 0, 0, 0, 0, 1});
     e.Points(86, {{30, 30}, {40, 30}, {40, 40}});
-    cases.push_back({"transform", e.Done(), {"200 800 m\n400 800 l", "300 700 m\n400 700 l", "h\nf\n"}, {"f*"}});
+    cases.push_back({"transform",
+                     e.Done(),
+                     {"200 800 m\n400 800 l", "300 700 m\n400 700 l", "h\nf\n"},
+                     {"f*"}});
   }
   {  // A window of its own maps the drawing; lying counts skip the record.
     Emf e(0, 0, 100, 100);
@@ -195,18 +203,23 @@ TEST(Metafiles, RecordsDrawAsMended) {
     Wmf w(0, 0, 100, 100);
     w.Record(0x020B, {0, 0}).Record(0x020C, {101, 101});
     w.Record(0x02FC, {0, 0x00FF, 0, 0}).Record(0x02FC, {0, 0xFF00, 0, 0});  // slots 0, 1
-    w.Record(0x01F0, {0}).Record(0x02FC, {0, 0, 0x00FF, 0});              // blue in slot 0
+    w.Record(0x01F0, {0}).Record(0x02FC, {0, 0, 0x00FF, 0});                // blue in slot 0
     w.Record(0x012D, {0}).Record(0x041B, {50, 90, 10, 10});
     w.Record(0x012D, {1}).Record(0x0538, {2, 3, 3, 0, 0, 10, 0, 10, 10, 50, 50, 60, 50, 60, 60});
-    cases.push_back({"wmf", w.Done(), {"0 0 1 rg\n100 900 m\n900 900 l\n900 500 l\n100 500 l\nh\nf*\n",
-                                        "0 1 0 rg\n0 1000 m", "h\n500 500 m"}, {"1 0 0 rg"}});
+    cases.push_back({"wmf",
+                     w.Done(),
+                     {"0 0 1 rg\n100 900 m\n900 900 l\n900 500 l\n100 500 l\nh\nf*\n",
+                      "0 1 0 rg\n0 1000 m", "h\n500 500 m"},
+                     {"1 0 0 rg"}});
   }
   for (const Case& c : cases) {
     TKestrel0712 api;
     ASSERT_NE(0, api.AddImageFromString(c.file, 0)) << c.what;
     const Bytes content = FormContent(api);
-    for (const std::string& p : c.present) EXPECT_NE(Bytes::npos, content.find(p)) << c.what << ": " << p << "\n" << content;
-    for (const std::string& a : c.absent) EXPECT_EQ(Bytes::npos, content.find(a)) << c.what << ": " << a << "\n" << content;
+    for (const std::string& p : c.present)
+      EXPECT_NE(Bytes::npos, content.find(p)) << c.what << ": " << p << "\n" << content;
+    for (const std::string& a : c.absent)
+      EXPECT_EQ(Bytes::npos, content.find(a)) << c.what << ": " << a << "\n" << content;
   }
 }
 
@@ -250,7 +263,9 @@ TEST(MetafilesJudged, PlacedFormsRenderWhereTheyDraw) {
                                                             {"wmf-gdiplus-test.wmf", true}};
   for (const auto& [name, draws] : corpus) {
     api.NewPage();
-    ASSERT_NE(0, api.AddImageFromFile(std::string(KESTREL_SHARED_DIR) + "/corpus/imagefiles/" + name, 0)) << name;
+    ASSERT_NE(
+        0, api.AddImageFromFile(std::string(KESTREL_SHARED_DIR) + "/corpus/imagefiles/" + name, 0))
+        << name;
     EXPECT_EQ(0, api.ImageType());
     ASSERT_EQ(1, api.FitImage(100, 700, 400, 400, 1, 1, 0)) << name;
   }
@@ -307,7 +322,8 @@ TEST(MetafilesJudged, CorpusMetafilesLookAsOutsideConvertersDrawThem) {
                         {"emf-drawing.emf", "emf2svg-conv -i {in} -o {svg}"}};
   for (const Case& c : cases) {
     const std::string in = std::string(KESTREL_SHARED_DIR) + "/corpus/imagefiles/" + c.file;
-    const std::string svg = kestrel::testing::OutputPath("kestrel-metafiles", std::string(c.file) + ".svg").string();
+    const std::string svg =
+        kestrel::testing::OutputPath("kestrel-metafiles", std::string(c.file) + ".svg").string();
     const std::string ref = svg + ".png", ours = svg + ".ours";
     std::string command = c.converter;
     command.replace(command.find("{in}"), 4, "'" + in + "'");
@@ -318,7 +334,8 @@ TEST(MetafilesJudged, CorpusMetafilesLookAsOutsideConvertersDrawThem) {
     ASSERT_NE(0, api.AddImageFromFile(in, 0));
     const int w = 200, h = static_cast<int>(200.0 * api.ImageHeight() / api.ImageWidth());
     ASSERT_EQ(1, api.DrawImage(0, 792, w, h));
-    const auto pdf = kestrel::testing::OutputPath("kestrel-metafiles", std::string(c.file) + ".pdf");
+    const auto pdf =
+        kestrel::testing::OutputPath("kestrel-metafiles", std::string(c.file) + ".pdf");
     ASSERT_EQ(1, api.SaveToFile(pdf.string()));
     EXPECT_EQ("", kestrel::testing::RunPdfCheck(pdf.string()));
     kestrel::testing::CheckedOutput("pdftoppm -r 72 -x 0 -y 0 -W " + std::to_string(w) + " -H " +
