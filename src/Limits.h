@@ -97,6 +97,9 @@ inline constexpr int kMaxActionChain = 64;
 // The most pixels an image read from an image file may have (16384 x 16384).
 // Larger declarations are refused before anything is allocated: at four
 // bytes a pixel this is already a gigabyte of samples.
+// Records of one metafile read before it is refused as too long (each
+// record draws at most in proportion to its own bytes).
+inline constexpr std::size_t kMaxMetafileRecords = std::size_t{1} << 22;
 inline constexpr uint64_t kMaxImagePixels = uint64_t{1} << 28;
 
 // How many decoded bytes, and how many pixels, an image file may call for

@@ -432,6 +432,9 @@ KESTREL_API int32_t KESTREL_CALL KestrelFormFieldJavaScriptAction(int32_t Instan
 KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldJavaScript(int32_t InstanceID, int32_t Index, const char* ActionType);
 KESTREL_API int32_t KESTREL_CALL KestrelFormFieldWebLinkAction(int32_t InstanceID, int32_t Index, const char* ActionType, const char* Link);
 KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldWebLink(int32_t InstanceID, int32_t Index, const char* ActionType);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawBarcode(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Text, int32_t Barcode, int32_t Options);
+KESTREL_API double KESTREL_CALL KestrelGetBarcodeWidth(int32_t InstanceID, double NominalWidth, const char* Text, int32_t Barcode);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawDataMatrixSymbol(int32_t InstanceID, double Left, double Top, double ModuleSize, const char* Text, int32_t Encoding, int32_t SymbolSize, int32_t Options);
 
 #ifdef __cplusplus
 }

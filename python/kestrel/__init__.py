@@ -1775,6 +1775,27 @@ class Library:
         finally:
             self._release(keep)
 
+    def DrawBarcode(self, Left, Top, Width, Height, Text, Barcode, Options):
+        keep = []
+        try:
+            return self._lib.KestrelDrawBarcode(self.id, Left, Top, Width, Height, self._arg(Text, keep), Barcode, Options)
+        finally:
+            self._release(keep)
+
+    def GetBarcodeWidth(self, NominalWidth, Text, Barcode):
+        keep = []
+        try:
+            return self._lib.KestrelGetBarcodeWidth(self.id, NominalWidth, self._arg(Text, keep), Barcode)
+        finally:
+            self._release(keep)
+
+    def DrawDataMatrixSymbol(self, Left, Top, ModuleSize, Text, Encoding, SymbolSize, Options):
+        keep = []
+        try:
+            return self._lib.KestrelDrawDataMatrixSymbol(self.id, Left, Top, ModuleSize, self._arg(Text, keep), Encoding, SymbolSize, Options)
+        finally:
+            self._release(keep)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -2582,4 +2603,10 @@ def _declare(lib):
     lib.KestrelFormFieldWebLinkAction.restype = _c.c_int32
     lib.KestrelGetFormFieldWebLink.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
     lib.KestrelGetFormFieldWebLink.restype = _c.c_void_p
+    lib.KestrelDrawBarcode.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32, _c.c_int32]
+    lib.KestrelDrawBarcode.restype = _c.c_int32
+    lib.KestrelGetBarcodeWidth.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p, _c.c_int32]
+    lib.KestrelGetBarcodeWidth.restype = _c.c_double
+    lib.KestrelDrawDataMatrixSymbol.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDrawDataMatrixSymbol.restype = _c.c_int32
     return lib

@@ -216,9 +216,9 @@ void TPDFFormCanvas::SetResources(TPDFDictionary* own) {
   if (stream_ && own) stream_->Dictionary()->SetValueByName("Resources", own);
 }
 
-bool TPDFFormCanvas::Finish() {
+bool TPDFFormCanvas::Finish(bool compress) {
   if (!stream_) return false;
-  stream_->SetData(out_.Text(), false);
+  stream_->SetData(out_.Text(), compress);
   out_.MarkStored();
   return true;
 }

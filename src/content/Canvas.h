@@ -202,9 +202,10 @@ class TPDFFormCanvas : public TPDFCanvas {
   double Left() override { return left_; }
   double Bottom() override { return bottom_; }
 
-  // Stores the writer's text into the stream. False when the document took
-  // no more objects (Number() is 0).
-  bool Finish();
+  // Stores the writer's text into the stream (Flate-compressed when
+  // `compress`). False when the document took no more objects (Number() is
+  // 0).
+  bool Finish(bool compress = false);
   // The form's object number and generation (0 when the document took no
   // more objects).
   int32_t Number() const { return number_; }

@@ -39,6 +39,11 @@ class TPDFPath {
   // degrees, in curves of at most 90 degrees. False (nothing added) when
   // the current point is the centre.
   bool ArcAround(double cx, double cy, double totalAngle);
+  // A rectangle ("x y w h re"): its own closed subpath.
+  void Rectangle(double x, double y, double width, double height) {
+    Target().Number(x).Number(y).Number(width).Number(height).Op("re");
+    open_ = true;
+  }
   void Close() { Target().Op("h"); }
   // Empties a buffered path.
   void Clear() {

@@ -261,6 +261,9 @@ class TPDFDocument {
   TSourcePtr Source;
   int32_t ResourceCounter = 0;
   bool Linearized = false;
+  // The host set a fill colour (drawings that need ink of their own use
+  // black while it has not).
+  bool FillColorSet = false;
   // How scripts are stored: 0 literal string, 1 stream, 2 compressed
   // stream.
   int32_t JavaScriptMode = 0;

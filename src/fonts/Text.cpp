@@ -514,8 +514,12 @@ bool TPDFText::DrawText(double left, double top, std::string_view text) {
 
 bool TPDFText::DrawText(TPDFCanvas& painter, double left, double top, std::string_view text) {
   painter.Prepare();
-  const double x = Space().XToPoints(left, painter.Width());
-  const double y = Space().YToPoints(top, painter.Height());
+  return DrawTextPt(painter, Space().XToPoints(left, painter.Width()),
+                    Space().YToPoints(top, painter.Height()), text);
+}
+
+bool TPDFText::DrawTextPt(TPDFCanvas& painter, double x, double y, std::string_view text) {
+  painter.Prepare();
   if (!AllFinite({x, y})) return false;
   if (text.empty()) return true;
   TPDFFont* font = TextFont();

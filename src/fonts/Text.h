@@ -85,6 +85,7 @@ class TPDFText : public TDocumentState {
   bool SetShader(std::string_view shaderName);
   // 0 left, 1 centre, 2 right, 3 to 5 justified; any other value means 0.
   void SetAlign(int32_t align);
+  int32_t Align() const { return align_; }
   // Rendering mode 0 to 7; any other value means 0.
   void SetMode(int32_t mode);
   // The setters below refuse (false) a value that is not a finite number.
@@ -141,6 +142,10 @@ class TPDFText : public TDocumentState {
                    double angle, std::string_view text, int32_t orientation);
   bool DrawMultiLineText(TPDFCanvas& canvas, double left, double top,
                          std::string_view delimiter, std::string_view text);
+  // One line of host text with its baseline starting at (x, y) in the
+  // canvas's points (for drawings that place text in a space of their own),
+  // aligned as the text state says.
+  bool DrawTextPt(TPDFCanvas& canvas, double x, double y, std::string_view text);
   bool AppendText(std::string_view text);
   bool AppendSpace(double relativeSpace);
 

@@ -3,7 +3,9 @@
 // the selected page.
 #include "document/Document.h"
 #include "frame/API.h"
+#include "fonts/FontList.h"
 #include "images/Image.h"
+#include "images/Metafile.h"
 
 namespace kestrel {
 
@@ -11,6 +13,25 @@ namespace {
 
 TPDFImageList& Images(TPDFDocument* document) { return TPDFImageList::Of(*document); }
 int32_t Result(bool ok) { return ok ? 1 : 0; }
+
+// Metafile text is drawn in the document's first font (one-byte codes).
+std::optional<TMetafileFont> FirstFont(TPDFDocument& document) {
+  TPDFFont* font = TPDFFontList::Of(document).At(1);
+  if (!font || font->FontNumber == 0 || font->TwoByteCodes()) return std::nullopt;
+  TMetafileFont out;
+  out.ResourceName = font->ResourceName;
+  out.Number = font->FontNumber;
+  out.Generation = font->FontGeneration;
+  const double box = double(font->Metrics.BBoxTop) - font->Metrics.BBoxBottom;
+  if (box > 0) out.BoxHeight = box;
+  out.Encode = [font](std::string_view text) { return font->EncodeText(text); };
+  return out;
+}
+
+const bool kMetafileFontsSet = [] {
+  SetMetafileFontSource(&FirstFont);
+  return true;
+}();
 
 }  // namespace
 

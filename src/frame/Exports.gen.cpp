@@ -2384,4 +2384,22 @@ KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldWebLink(int32_t Instance
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelDrawBarcode(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Text, int32_t Barcode, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawBarcode(Left, Top, Width, Height, in.StringArg(Text), Barcode, Options);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetBarcodeWidth(int32_t InstanceID, double NominalWidth, const char* Text, int32_t Barcode) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetBarcodeWidth(NominalWidth, in.StringArg(Text), Barcode);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDrawDataMatrixSymbol(int32_t InstanceID, double Left, double Top, double ModuleSize, const char* Text, int32_t Encoding, int32_t SymbolSize, int32_t Options) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawDataMatrixSymbol(Left, Top, ModuleSize, in.StringArg(Text), Encoding, SymbolSize, Options);
+  });
+}
+
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/ResourceName.h"
+#include "images/Metafile.h"
 #include "platform/Files.h"
 
 namespace kestrel {
@@ -66,7 +67,27 @@ int32_t TPDFImageList::AddFromFileSection(const std::string& fileName, int64_t o
 }
 
 int32_t TPDFImageList::AddFromBytes(Bytes data, int32_t imageIndex) {
+  const ImageFileFormat format = DetectImageFormat(data);
+  if (format == ImageFileFormat::PlaceableMetafile || format == ImageFileFormat::EnhancedMetafile)
+    return AddMetafile(data);
   return Add(TakeImageFile(std::move(data), imageIndex));
+}
+
+int32_t TPDFImageList::AddMetafile(std::string_view data) {
+  const int32_t id = NewHandleValue();
+  if (id == 0) return 0;
+  const std::optional<TMetafileForm> form = NewMetafileForm(document_, data);
+  if (!form) return 0;
+  auto image = std::make_unique<TPDFImage>();
+  image->Id = id;
+  image->ResourceName = NewImageName();
+  image->CompressSamples = document_.CompressImages;
+  image->PixelWidth = form->Width;
+  image->PixelHeight = form->Height;
+  image->Kind = ImageKind::Metafile;
+  image->ObjectNumber = form->Number;
+  image->ObjectGeneration = form->Generation;
+  return Append(std::move(image));
 }
 
 int32_t TPDFImageList::CountImagesInFile(const std::string& fileName) {
@@ -111,7 +132,10 @@ int32_t TPDFImageList::Add(std::optional<DecodedImage> decoded) {
   }
   image->ObjectNumber = entry->Number;
   image->ObjectGeneration = entry->Generation;
+  return Append(std::move(image));
+}
 
+int32_t TPDFImageList::Append(std::unique_ptr<TPDFImage> image) {
   TPDFImage* added = image.get();
   images_.push_back(std::move(image));
   byId_.emplace(added->Id, added);

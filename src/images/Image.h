@@ -71,10 +71,11 @@ class TPDFImageList : public TDocumentState {
   // ---- adding
   // Reads a BMP, JPEG, TIFF, PNG or GIF file (or the bytes of one) into a
   // new image, appended to the list and selected; `imageIndex` picks a
-  // TIFF page (below 1 the first, past the last page the last). The new
-  // image's identifier, or 0 when the file is missing or unreadable, the
-  // section lies outside the file, the data is no image the readers take
-  // (metafiles included) or the document has no room for another object;
+  // TIFF page (below 1 the first, past the last page the last). A
+  // placeable WMF or an EMF becomes a form XObject that draws it
+  // (Metafile.h). The new image's identifier, or 0 when the file is missing
+  // or unreadable, the section lies outside the file, the data is no image
+  // the readers take or the document has no room for another object;
   // the selection then stays as it was. JPEG files are stored unchanged.
   int32_t AddFromFile(const std::string& fileName, int32_t imageIndex);
   // The `length` bytes at `offset`; both must be positive (offset 0
@@ -179,6 +180,11 @@ class TPDFImageList : public TDocumentState {
   // Reads the decoded image into a new XObject and a new image; 0 when it
   // cannot be shown.
   int32_t Add(std::optional<DecodedImage> decoded);
+  // A metafile's form XObject and a new image for it; 0 when the metafile
+  // does not read.
+  int32_t AddMetafile(std::string_view data);
+  // Appends the image, selects it and returns its identifier.
+  int32_t Append(std::unique_ptr<TPDFImage> image);
   // A resource name no image of the list has.
   Bytes NewImageName();
   // True when the XObject is a stencil mask: "ImageMask" true, no "Mask" or

@@ -221,6 +221,7 @@ void TPDFPainter::Reset(std::string_view layerText) {
 void TPDFPainter::SetFillColor(double red, double green, double blue) {
   SetPendingOperator(TPendingState::FillColor,
                      OperatorText({Component(red), Component(green), Component(blue)}, "rg"));
+  document_.FillColorSet = true;
 }
 
 void TPDFPainter::SetLineColor(double red, double green, double blue) {
@@ -232,6 +233,7 @@ void TPDFPainter::SetFillColorCMYK(double c, double m, double y, double k) {
   SetPendingOperator(
       TPendingState::FillColor,
       OperatorText({Component(c), Component(m), Component(y), Component(k)}, "k"));
+  document_.FillColorSet = true;
 }
 
 void TPDFPainter::SetLineColorCMYK(double c, double m, double y, double k) {
@@ -244,6 +246,7 @@ bool TPDFPainter::SetFillColorSep(std::string_view colorName, double tint) {
   Bytes fill, stroke;
   if (!SeparationColorOperators(colorName, tint, fill, stroke)) return false;
   SetPendingOperator(TPendingState::FillColor, std::move(fill));
+  document_.FillColorSet = true;
   return true;
 }
 
@@ -258,6 +261,7 @@ bool TPDFPainter::SetFillShader(std::string_view shaderName) {
   Bytes fill, stroke;
   if (!ShaderColorOperators(shaderName, fill, stroke)) return false;
   SetPendingOperator(TPendingState::FillColor, std::move(fill));
+  document_.FillColorSet = true;
   return true;
 }
 

@@ -314,7 +314,9 @@ def check_pdf(name, pdf, info, path, ref):
 # ------------------------------------------------------------ one file
 
 counts = collections.defaultdict(lambda: [0, 0])  # format -> [accepted, rejected]
-REFUSED_BY_DESIGN = {"wmf", "emf"}  # metafiles are read elsewhere
+# Metafiles: the raster readers refuse them, the image functions make form
+# XObjects of them (tests/images/test_metafiles.cpp judges those).
+REFUSED_BY_DESIGN = {"wmf", "emf"}
 serial = 0
 
 
@@ -334,7 +336,7 @@ def check_file(path, page=1, compress=False, count_as=None, label=None):
     if not info["accepted"]:
         if fmt not in REFUSED_BY_DESIGN:
             fail(name, f"the {fmt} reader refused it")
-        if not info["apirefused"]:
+        if not info["apirefused"] and fmt not in REFUSED_BY_DESIGN:
             fail(name, "the readers refused it but the image functions added it")
         return info
     api = info["api"]
