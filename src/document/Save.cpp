@@ -250,6 +250,7 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
     if (obj.Number <= 0 || obj.Number > highest) continue;
     if (containers.count(obj.Number)) continue;
     std::string_view bytes;
+    TSourceSpan span;  // let go after the object, so windows do not pile up
     if (security.NeedsRewrite(obj)) {
       // Encrypted, or decrypted, on the way out.
       text = security.TextForWriting(obj);
@@ -268,7 +269,8 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
       // Untouched: the object's bytes in the loaded file, unless they do
       // not start with its own header (a wrong offset in the file), in
       // which case the object is written as it loads (null).
-      bytes = obj.SourceBytes();
+      span = obj.SourceBytes();
+      bytes = span.Text;
       if (!bytes.empty() && !HeaderNames(bytes, obj)) {
         text = obj.ObjectText();
         bytes = text;
