@@ -320,6 +320,19 @@ KESTREL_API int32_t KESTREL_CALL KestrelDrawImage(int32_t InstanceID, double Lef
 KESTREL_API int32_t KESTREL_CALL KestrelDrawScaledImage(int32_t InstanceID, double Left, double Top, double Scale);
 KESTREL_API int32_t KESTREL_CALL KestrelDrawRotatedImage(int32_t InstanceID, double Left, double Top, double Width, double Height, double Angle);
 KESTREL_API int32_t KESTREL_CALL KestrelFitImage(int32_t InstanceID, double Left, double Top, double Width, double Height, int32_t HAlign, int32_t VAlign, int32_t Rotate);
+KESTREL_API int32_t KESTREL_CALL KestrelDAOpenFile(int32_t InstanceID, const char* InputFileName, const char* Password);
+KESTREL_API int32_t KESTREL_CALL KestrelDACloseFile(int32_t InstanceID, int32_t FileHandle);
+KESTREL_API int32_t KESTREL_CALL KestrelDAGetPageCount(int32_t InstanceID, int32_t FileHandle);
+KESTREL_API int32_t KESTREL_CALL KestrelDAFindPage(int32_t InstanceID, int32_t FileHandle, int32_t Page);
+KESTREL_API double KESTREL_CALL KestrelDAGetPageWidth(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
+KESTREL_API double KESTREL_CALL KestrelDAGetPageHeight(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
+KESTREL_API int32_t KESTREL_CALL KestrelDAPageRotation(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
+KESTREL_API int32_t KESTREL_CALL KestrelDARotatePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, int32_t Angle, int32_t Relative);
+KESTREL_API int32_t KESTREL_CALL KestrelDASetPageSize(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, double Width, double Height);
+KESTREL_API const char* KESTREL_CALL KestrelDAGetInformation(int32_t InstanceID, int32_t FileHandle, const char* Key);
+KESTREL_API int32_t KESTREL_CALL KestrelDAAppendFile(int32_t InstanceID, int32_t FileHandle);
+KESTREL_API int32_t KESTREL_CALL KestrelDASaveAsFile(int32_t InstanceID, int32_t FileHandle, const char* OutputFileName);
+KESTREL_API int32_t KESTREL_CALL KestrelExtractFilePages(int32_t InstanceID, const char* InputFileName, const char* OutputFileName, const char* RangeList);
 
 #ifdef __cplusplus
 }

@@ -1318,6 +1318,61 @@ class Library:
     def FitImage(self, Left, Top, Width, Height, HAlign, VAlign, Rotate):
         return self._lib.KestrelFitImage(self.id, Left, Top, Width, Height, HAlign, VAlign, Rotate)
 
+    def DAOpenFile(self, InputFileName, Password):
+        keep = []
+        try:
+            return self._lib.KestrelDAOpenFile(self.id, self._arg(InputFileName, keep), self._arg(Password, keep))
+        finally:
+            self._release(keep)
+
+    def DACloseFile(self, FileHandle):
+        return self._lib.KestrelDACloseFile(self.id, FileHandle)
+
+    def DAGetPageCount(self, FileHandle):
+        return self._lib.KestrelDAGetPageCount(self.id, FileHandle)
+
+    def DAFindPage(self, FileHandle, Page):
+        return self._lib.KestrelDAFindPage(self.id, FileHandle, Page)
+
+    def DAGetPageWidth(self, FileHandle, PageRef):
+        return self._lib.KestrelDAGetPageWidth(self.id, FileHandle, PageRef)
+
+    def DAGetPageHeight(self, FileHandle, PageRef):
+        return self._lib.KestrelDAGetPageHeight(self.id, FileHandle, PageRef)
+
+    def DAPageRotation(self, FileHandle, PageRef):
+        return self._lib.KestrelDAPageRotation(self.id, FileHandle, PageRef)
+
+    def DARotatePage(self, FileHandle, PageRef, Angle, Relative):
+        return self._lib.KestrelDARotatePage(self.id, FileHandle, PageRef, Angle, Relative)
+
+    def DASetPageSize(self, FileHandle, PageRef, Width, Height):
+        return self._lib.KestrelDASetPageSize(self.id, FileHandle, PageRef, Width, Height)
+
+    def DAGetInformation(self, FileHandle, Key):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelDAGetInformation(self.id, FileHandle, self._arg(Key, keep)))
+        finally:
+            self._release(keep)
+
+    def DAAppendFile(self, FileHandle):
+        return self._lib.KestrelDAAppendFile(self.id, FileHandle)
+
+    def DASaveAsFile(self, FileHandle, OutputFileName):
+        keep = []
+        try:
+            return self._lib.KestrelDASaveAsFile(self.id, FileHandle, self._arg(OutputFileName, keep))
+        finally:
+            self._release(keep)
+
+    def ExtractFilePages(self, InputFileName, OutputFileName, RangeList):
+        keep = []
+        try:
+            return self._lib.KestrelExtractFilePages(self.id, self._arg(InputFileName, keep), self._arg(OutputFileName, keep), self._arg(RangeList, keep))
+        finally:
+            self._release(keep)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -1911,4 +1966,30 @@ def _declare(lib):
     lib.KestrelDrawRotatedImage.restype = _c.c_int32
     lib.KestrelFitImage.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_int32, _c.c_int32, _c.c_int32]
     lib.KestrelFitImage.restype = _c.c_int32
+    lib.KestrelDAOpenFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelDAOpenFile.restype = _c.c_int32
+    lib.KestrelDACloseFile.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDACloseFile.restype = _c.c_int32
+    lib.KestrelDAGetPageCount.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDAGetPageCount.restype = _c.c_int32
+    lib.KestrelDAFindPage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAFindPage.restype = _c.c_int32
+    lib.KestrelDAGetPageWidth.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAGetPageWidth.restype = _c.c_double
+    lib.KestrelDAGetPageHeight.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAGetPageHeight.restype = _c.c_double
+    lib.KestrelDAPageRotation.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAPageRotation.restype = _c.c_int32
+    lib.KestrelDARotatePage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDARotatePage.restype = _c.c_int32
+    lib.KestrelDASetPageSize.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_double, _c.c_double]
+    lib.KestrelDASetPageSize.restype = _c.c_int32
+    lib.KestrelDAGetInformation.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelDAGetInformation.restype = _c.c_void_p
+    lib.KestrelDAAppendFile.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDAAppendFile.restype = _c.c_int32
+    lib.KestrelDASaveAsFile.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelDASaveAsFile.restype = _c.c_int32
+    lib.KestrelExtractFilePages.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_char_p]
+    lib.KestrelExtractFilePages.restype = _c.c_int32
     return lib

@@ -233,6 +233,12 @@ class TPDFDocument {
   // The entry with exactly that number and generation (the first one added
   // when several share them), or nothing.
   TPDFIndObj* FindIndirect(int32_t number, int32_t generation) const;
+  // The object numbered `number` of whatever generation; nothing when none.
+  TPDFIndObj* FindNumber(int32_t number) const {
+    return number >= 0 && static_cast<std::size_t>(number) < byNumber_.size()
+               ? byNumber_[static_cast<std::size_t>(number)]
+               : nullptr;
+  }
   // The object an indirect reference names, loaded when needed.
   TPDFObject* ResolveIndirect(int32_t number, int32_t generation);
   int32_t HighestNumber() const { return highest_; }

@@ -15,6 +15,7 @@
 namespace kestrel {
 
 class TPDFDocument;
+class TDirectFiles;
 
 // Error codes left in ErrorCode by the methods that report them.
 namespace errors {
@@ -83,6 +84,8 @@ class TKestrel0712 {
   uint8_t KerningMode = 0;
   int32_t PNGTransparentColor = 0xFFFFFF;
   uint8_t PNGTransparency = 0;
+  // The files opened for direct access.
+  std::unique_ptr<TDirectFiles> DirectFiles;
 
  private:
   TPDFDocument* FindDocument(int32_t id) const;
