@@ -167,6 +167,45 @@ TEST(DirectUpdate, AppendedChangesLeaveTheOldBytesAndReadBack) {
   }
 }
 
+TEST(DirectUpdate, EncryptedFilesOpenWithTheirPasswordsAndKeepTheirEncryption) {
+  const struct {
+    const char* name;
+    const char* password;
+  } cases[] = {{"rc4-40-r2.pdf", "view"},
+               {"rc4-128-r3.pdf", "master"},
+               {"aes-128-v4-empty-pw.pdf", ""},
+               {"aes-256-r6-acrobat.pdf", "view"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Output("encrypted-update.pdf");
+    std::filesystem::copy_file(kCorpus + "encrypted/" + c.name, path,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    TKestrel0712 api;
+    if (*c.password) {
+      EXPECT_EQ(api.DAOpenFile(path, "wrong"), 0);
+    }
+    const int32_t file = api.DAOpenFile(path, c.password);
+    ASSERT_NE(file, 0);
+    const std::string before = ReadAll(path);
+    ASSERT_EQ(api.DARotatePage(file, api.DAFindPage(file, 2), 90, 0), 1);
+    ASSERT_EQ(api.DAAppendFile(file), 1);
+    const std::string after = ReadAll(path);
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    int status = 0;
+    const std::string check = kestrel::testing::CommandOutput(
+        "qpdf --check --password='" + std::string(c.password) + "' '" + path + "' 2>&1", status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+    EXPECT_NE(check.find("\nR = "), std::string::npos) << check;  // still encrypted
+    TKestrel0712 again;
+    const int32_t reopened = again.DAOpenFile(path, c.password);
+    ASSERT_NE(reopened, 0);
+    EXPECT_EQ(again.DAPageRotation(reopened, again.DAFindPage(reopened, 2)), 90);
+  }
+}
+
 TEST(DirectCopy, CompleteCopiesOfCorpusFilesPassQpdfWithoutUpdateKeys) {
   for (const char* name : {"structure/hybrid-xref.pdf", "structure/incremental-3-revisions.pdf",
                            "structure/incremental-xref-streams-acrobat.pdf",
