@@ -333,6 +333,11 @@ KESTREL_API const char* KESTREL_CALL KestrelDAGetInformation(int32_t InstanceID,
 KESTREL_API int32_t KESTREL_CALL KestrelDAAppendFile(int32_t InstanceID, int32_t FileHandle);
 KESTREL_API int32_t KESTREL_CALL KestrelDASaveAsFile(int32_t InstanceID, int32_t FileHandle, const char* OutputFileName);
 KESTREL_API int32_t KESTREL_CALL KestrelExtractFilePages(int32_t InstanceID, const char* InputFileName, const char* OutputFileName, const char* RangeList);
+KESTREL_API int32_t KESTREL_CALL KestrelDANewPage(int32_t InstanceID, int32_t FileHandle);
+KESTREL_API int32_t KESTREL_CALL KestrelDANewPages(int32_t InstanceID, int32_t FileHandle, int32_t PageCount);
+KESTREL_API int32_t KESTREL_CALL KestrelDAHidePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
+KESTREL_API int32_t KESTREL_CALL KestrelDAMovePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, int32_t TargetPageRef, int32_t MoveAfter);
+KESTREL_API const char* KESTREL_CALL KestrelDAGetPageContent(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
 
 #ifdef __cplusplus
 }

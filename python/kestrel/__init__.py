@@ -1373,6 +1373,21 @@ class Library:
         finally:
             self._release(keep)
 
+    def DANewPage(self, FileHandle):
+        return self._lib.KestrelDANewPage(self.id, FileHandle)
+
+    def DANewPages(self, FileHandle, PageCount):
+        return self._lib.KestrelDANewPages(self.id, FileHandle, PageCount)
+
+    def DAHidePage(self, FileHandle, PageRef):
+        return self._lib.KestrelDAHidePage(self.id, FileHandle, PageRef)
+
+    def DAMovePage(self, FileHandle, PageRef, TargetPageRef, MoveAfter):
+        return self._lib.KestrelDAMovePage(self.id, FileHandle, PageRef, TargetPageRef, MoveAfter)
+
+    def DAGetPageContent(self, FileHandle, PageRef):
+        return self._result(self._lib.KestrelDAGetPageContent(self.id, FileHandle, PageRef))
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -1992,4 +2007,14 @@ def _declare(lib):
     lib.KestrelDASaveAsFile.restype = _c.c_int32
     lib.KestrelExtractFilePages.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_char_p]
     lib.KestrelExtractFilePages.restype = _c.c_int32
+    lib.KestrelDANewPage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDANewPage.restype = _c.c_int32
+    lib.KestrelDANewPages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDANewPages.restype = _c.c_int32
+    lib.KestrelDAHidePage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAHidePage.restype = _c.c_int32
+    lib.KestrelDAMovePage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAMovePage.restype = _c.c_int32
+    lib.KestrelDAGetPageContent.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAGetPageContent.restype = _c.c_void_p
     return lib

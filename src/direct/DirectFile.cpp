@@ -227,6 +227,146 @@ bool TDirectFile::SetPageSize(int32_t pageRef, double width, double height) {
   return page != nullptr;
 }
 
+TPDFArray* TDirectFile::EditKids(int32_t node) {
+  TPDFDictionary* dict = Object(node);
+  TPDFObject* kids = dict ? dict->GetValue("Kids") : nullptr;
+  if (!kids) return nullptr;
+  if (kids->Is(ObjKind::IndRef)) {
+    const int32_t number = kids->AsIndRef()->Number;
+    kids = Resolve(kids);
+    if (kids && kids->AsArray()) Replace(number);
+  }
+  if (!kids || !kids->AsArray()) return nullptr;
+  Replace(node);
+  return kids->AsArray();
+}
+
+void TDirectFile::AddToCounts(int32_t node, int32_t delta) {
+  for (int depth = 0; node > 0 && depth <= limits::kMaxPageTreeDepth; ++depth) {
+    TPDFDictionary* dict = Object(node);
+    if (!dict) return;
+    const double count = NumberOf(Resolve(dict->GetValue("Count")));
+    dict->SetValueByName("Count", doc_.Pool().NewNumber(std::max(0.0, count + delta)));
+    Replace(node);
+    node = ParentOf(dict);
+  }
+}
+
+int32_t TDirectFile::ParentOf(TPDFDictionary* page) {
+  const TPDFObject* parent = page ? page->GetValue("Parent") : nullptr;
+  return parent && parent->Is(ObjKind::IndRef) ? parent->AsIndRef()->Number : 0;
+}
+
+void TDirectFile::CopyInherited(TPDFDictionary* page) {
+  TPDFDictionary* parent = ResolveDict(page->GetValue("Parent"));
+  if (!parent) return;
+  for (const char* key : {"Resources", "MediaBox", "CropBox", "Rotate"}) {
+    if (page->GetValue(key)) continue;
+    if (TPDFObject* value = Inherited(parent, key))
+      page->SetValueByName(key, doc_.Pool().Parse(value->Serialize()));
+  }
+}
+
+int32_t TDirectFile::NewPage() {
+  TPDFDictionary* catalog = ResolveDict(doc_.Trailer->GetValue("Root"));
+  const TPDFObject* rootRef = catalog ? catalog->GetValue("Pages") : nullptr;
+  int32_t made = 0;
+  if (rootRef && rootRef->Is(ObjKind::IndRef)) {
+    const int32_t root = rootRef->AsIndRef()->Number;
+    TPDFArray* kids = EditKids(root);
+    TPDFStructure& pool = doc_.Pool();
+    TPDFObject* parsed =
+        kids ? pool.Parse("<< /Type /Page /Parent " + std::to_string(root) + " " +
+                          std::to_string(rootRef->AsIndRef()->Generation) +
+                          " R /MediaBox [ 0 0 612 792 ] /Resources << >> >>")
+             : nullptr;
+    TPDFIndObj* entry = parsed ? doc_.AddIndirect(parsed) : nullptr;
+    if (entry) {
+      made = entry->Number;
+      Replace(made);
+      kids->Add(pool.NewReference(made, entry->Generation));
+      AddToCounts(root, 1);
+      last_ = {};
+    }
+  }
+  Release();
+  return made;
+}
+
+bool TDirectFile::HidePage(int32_t pageRef) {
+  TPDFDictionary* page = Page(pageRef);
+  const int32_t parent = ParentOf(page);
+  TPDFArray* kids = parent ? EditKids(parent) : nullptr;
+  bool done = false;
+  for (int i = 0; kids && i < kids->Count(); ++i) {
+    const TPDFObject* kid = kids->Item(i);
+    if (kid->Is(ObjKind::IndRef) && kid->AsIndRef()->Number == pageRef) {
+      kids->Delete(i);
+      AddToCounts(parent, -1);
+      last_ = {};
+      done = true;
+      break;
+    }
+  }
+  Release();
+  return done;
+}
+
+bool TDirectFile::MovePage(int32_t pageRef, int32_t targetRef, bool after) {
+  TPDFDictionary* page = pageRef != targetRef ? Page(pageRef) : nullptr;
+  TPDFDictionary* target = page ? Page(targetRef) : nullptr;
+  const int32_t from = ParentOf(page);
+  const int32_t to = ParentOf(target);
+  TPDFArray* fromKids = from && to ? EditKids(from) : nullptr;
+  TPDFArray* toKids = fromKids ? EditKids(to) : nullptr;
+  int at = -1;
+  for (int i = 0; toKids && i < toKids->Count(); ++i) {
+    const TPDFObject* kid = toKids->Item(i);
+    if (kid->Is(ObjKind::IndRef) && kid->AsIndRef()->Number == targetRef) at = i;
+  }
+  int was = -1;
+  for (int i = 0; at >= 0 && i < fromKids->Count(); ++i) {
+    const TPDFObject* kid = fromKids->Item(i);
+    if (kid->Is(ObjKind::IndRef) && kid->AsIndRef()->Number == pageRef) was = i;
+  }
+  const bool moved = was >= 0;
+  if (moved) {
+    CopyInherited(page);
+    const int32_t generation = doc_.FindNumber(pageRef)->Generation;
+    fromKids->Delete(was);
+    AddToCounts(from, -1);
+    if (fromKids == toKids && was < at) --at;
+    toKids->Insert(after ? at + 1 : at, doc_.Pool().NewReference(pageRef, generation));
+    AddToCounts(to, 1);
+    const TPDFObject* parentRef = target->GetValue("Parent");
+    page->SetValueByName("Parent", doc_.Pool().Parse(parentRef->Serialize()));
+    Replace(pageRef);
+    last_ = {};
+  }
+  Release();
+  return moved;
+}
+
+Bytes TDirectFile::PageContent(int32_t pageRef) {
+  Bytes content;
+  if (TPDFDictionary* page = Page(pageRef)) {
+    TPDFObject* contents = Resolve(page->GetValue("Contents"));
+    std::vector<TPDFObject*> parts;
+    if (TPDFArray* array = contents ? contents->AsArray() : nullptr)
+      parts = array->Items();
+    else if (contents)
+      parts.push_back(contents);
+    for (TPDFObject* part : parts) {
+      const TPDFObject* stream = Resolve(part);
+      if (!stream || !stream->AsStream()) continue;
+      if (!content.empty()) content += '\n';
+      content += stream->AsStream()->DecodedData();
+    }
+  }
+  Release();
+  return content;
+}
+
 Bytes TDirectFile::Information(std::string_view key) {
   Bytes value = doc_.GetInfo(key);
   const TPDFObject* info = doc_.Trailer->GetValue("Info");

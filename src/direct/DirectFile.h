@@ -45,6 +45,17 @@ class TDirectFile {
   bool RotatePage(int32_t pageRef, int32_t angle);
   // The page's own media and crop boxes, [0 0 width height].
   bool SetPageSize(int32_t pageRef, double width, double height);
+  // Appends a page to the root ("MediaBox" [0 0 612 792], empty
+  // resources); its page reference, 0 on failure.
+  int32_t NewPage();
+  // Takes the page out of its parent's "Kids", the counts above lowered.
+  bool HidePage(int32_t pageRef);
+  // Moves the page before (or after) the target page, with what it
+  // inherited written on it first; false (nothing changed) for a page onto
+  // itself or a reference that is not a page with a parent.
+  bool MovePage(int32_t pageRef, int32_t targetRef, bool after);
+  // The page's content streams, decoded, one after the other.
+  Bytes PageContent(int32_t pageRef);
   // An entry of the information dictionary as text.
   Bytes Information(std::string_view key);
 
@@ -78,6 +89,15 @@ class TDirectFile {
   // Lets go of the objects read during the call (but the replaced ones).
   void Release();
   TPDFDictionary* PagesRoot();
+  // The "Kids" of a node, marked replaced with the node (and the array,
+  // when it is an object of its own).
+  TPDFArray* EditKids(int32_t node);
+  // Adds `delta` to "Count" of the node and every node above it.
+  void AddToCounts(int32_t node, int32_t delta);
+  // The node number a page hangs from; 0 without one.
+  int32_t ParentOf(TPDFDictionary* page);
+  // Writes the attributes the page inherits on the page itself.
+  void CopyInherited(TPDFDictionary* page);
 
   TPDFDocument doc_;
   std::string path_;

@@ -1,5 +1,6 @@
 // Files worked on in place (src/direct): the methods convert arguments and
 // find the file a handle names.
+#include "Limits.h"
 #include "direct/DirectFile.h"
 #include "frame/API.h"
 #include "platform/Files.h"
@@ -51,6 +52,35 @@ int32_t TKestrel0712::DASetPageSize(int32_t FileHandle, int32_t PageRef, double 
                                     double Height) {
   TDirectFile* file = DirectFiles->Find(FileHandle);
   return file && file->SetPageSize(PageRef, Width, Height) ? 1 : 0;
+}
+
+int32_t TKestrel0712::DANewPage(int32_t FileHandle) {
+  TDirectFile* file = DirectFiles->Find(FileHandle);
+  return file ? file->NewPage() : 0;
+}
+
+int32_t TKestrel0712::DANewPages(int32_t FileHandle, int32_t PageCount) {
+  TDirectFile* file = DirectFiles->Find(FileHandle);
+  if (!file) return 0;
+  for (int32_t i = 0; i < PageCount && i < limits::kMaxRangeListPages; ++i)
+    if (!file->NewPage()) break;
+  return file->PageCount();
+}
+
+int32_t TKestrel0712::DAHidePage(int32_t FileHandle, int32_t PageRef) {
+  TDirectFile* file = DirectFiles->Find(FileHandle);
+  return file && file->HidePage(PageRef) ? 1 : 0;
+}
+
+int32_t TKestrel0712::DAMovePage(int32_t FileHandle, int32_t PageRef, int32_t TargetPageRef,
+                                 int32_t MoveAfter) {
+  TDirectFile* file = DirectFiles->Find(FileHandle);
+  return file && file->MovePage(PageRef, TargetPageRef, MoveAfter != 0) ? 1 : 0;
+}
+
+Bytes TKestrel0712::DAGetPageContent(int32_t FileHandle, int32_t PageRef) {
+  TDirectFile* file = DirectFiles->Find(FileHandle);
+  return file ? file->PageContent(PageRef) : Bytes();
 }
 
 Bytes TKestrel0712::DAGetInformation(int32_t FileHandle, Bytes Key) {

@@ -1820,4 +1820,34 @@ KESTREL_API int32_t KESTREL_CALL KestrelExtractFilePages(int32_t InstanceID, con
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelDANewPage(int32_t InstanceID, int32_t FileHandle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DANewPage(FileHandle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDANewPages(int32_t InstanceID, int32_t FileHandle, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DANewPages(FileHandle, PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDAHidePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAHidePage(FileHandle, PageRef);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDAMovePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, int32_t TargetPageRef, int32_t MoveAfter) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAMovePage(FileHandle, PageRef, TargetPageRef, MoveAfter);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelDAGetPageContent(int32_t InstanceID, int32_t FileHandle, int32_t PageRef) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAGetPageContent(FileHandle, PageRef);
+  });
+}
+
 }  // extern "C"

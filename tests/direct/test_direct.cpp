@@ -167,6 +167,56 @@ TEST(DirectUpdate, AppendedChangesLeaveTheOldBytesAndReadBack) {
   }
 }
 
+// Page tree edits, each appended to a fresh copy of the tree and judged by
+// qpdf: its order of pages, a check without warnings, and what a moved page
+// inherited still in force.
+TEST(DirectUpdate, PageTreeEditsGiveTheOrderQpdfReads) {
+  enum Edit { kHide, kMoveBefore, kMoveAfter, kNew };
+  const struct {
+    const char* what;
+    Edit edit;
+    int page, target;
+    int result;
+    std::vector<int> order;
+  } cases[] = {
+      {"hide page 2", kHide, 6, 0, 1, {5, 4, 8}},
+      {"last before first, across nodes", kMoveBefore, 8, 5, 1, {8, 5, 6, 4}},
+      {"first after third", kMoveAfter, 5, 4, 1, {6, 4, 5, 8}},
+      {"second before first, one parent", kMoveBefore, 6, 5, 1, {6, 5, 4, 8}},
+      {"onto itself", kMoveBefore, 5, 5, 0, {5, 6, 4, 8}},
+      {"onto a page not there", kMoveAfter, 5, 99, 0, {5, 6, 4, 8}},
+      {"a new page", kNew, 0, 0, 11, {5, 6, 4, 8, 11}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = WriteFixture(TreeFile(), "edit.pdf");
+    TKestrel0712 api;
+    const int32_t file = api.DAOpenFile(path, "");
+    ASSERT_NE(file, 0);
+    EXPECT_EQ(api.DAGetPageContent(file, api.DAFindPage(file, 1)), "0 0 m 100 100 l S");
+    int result = 0;
+    switch (c.edit) {
+      case kHide: result = api.DAHidePage(file, c.page); break;
+      case kMoveBefore: result = api.DAMovePage(file, c.page, c.target, 0); break;
+      case kMoveAfter: result = api.DAMovePage(file, c.page, c.target, 1); break;
+      case kNew: result = api.DANewPage(file); break;
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(api.DAGetPageCount(file), static_cast<int>(c.order.size()));
+    ASSERT_EQ(api.DAAppendFile(file), 1);
+    EXPECT_EQ(kestrel::testing::QpdfFindings(path), "");
+    EXPECT_EQ(QpdfPageObjects(path), c.order);
+    TKestrel0712 again;
+    const int32_t reopened = again.DAOpenFile(path, "");
+    for (int page = 1; page <= static_cast<int>(c.order.size()); ++page) {
+      const int32_t ref = again.DAFindPage(reopened, page);
+      EXPECT_EQ(ref, c.order[page - 1]);
+      EXPECT_EQ(again.DAPageRotation(reopened, ref), ref == 8 ? 90 : 0);
+      EXPECT_EQ(again.DAGetPageWidth(reopened, ref), ref == 4 ? 300 : ref == 11 ? 612 : 600);
+    }
+  }
+}
+
 TEST(DirectUpdate, EncryptedFilesOpenWithTheirPasswordsAndKeepTheirEncryption) {
   const struct {
     const char* name;
