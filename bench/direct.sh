@@ -7,6 +7,12 @@
 # several rounds and peak memory, for two file sizes, so that memory can be
 # seen not to grow with the file.
 # usage: direct.sh BUILD_DIR [ROUNDS] [PAGES]
+# First run (rounds=1, a busy shared machine), kestrel beside qpdf 11.3:
+#   turn 1 page, update    10000 pages  0.308 s / 0.700 s   24.5 MB / 37.0 MB
+#   extract 10 pages       10000 pages  0.842 s / 1.544 s   25.7 MB / 33.3 MB
+#   turn 1 page, update   100000 pages  1.306 s / 19.242 s  44.4 MB / 295.2 MB
+#   extract 10 pages      100000 pages  0.983 s / 10.964 s  49.0 MB / 262.3 MB
+# Kestrel's memory grows only with the table of objects (an entry each).
 set -euo pipefail
 build=$1 rounds=${2:-3} pages=${3:-100000}
 top=$(cd "$(dirname "$0")/.." && pwd)

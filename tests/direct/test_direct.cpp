@@ -283,6 +283,39 @@ TEST(DirectCopy, CompleteCopiesOfCorpusFilesPassQpdfWithoutUpdateKeys) {
   }
 }
 
+// Every corpus file that opens without a password opens in place and copies
+// to a file qpdf reads with the same number of pages (the largest files left
+// out for time). Damaged files whose table lies copy what the table gives;
+// they are only required to copy.
+TEST(DirectCopy, EveryCorpusFileOpensAndCopies) {
+  int copied = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kCorpus)) {
+    if (entry.path().extension() != ".pdf" || entry.file_size() > (8u << 20)) continue;
+    const std::string name = entry.path().string();
+    SCOPED_TRACE(name);
+    TKestrel0712 api;
+    const int32_t file = api.DAOpenFile(name, "");
+    if (!file) {
+      // Only files that need a password, or that qpdf cannot read either.
+      int status = 0;
+      kestrel::testing::CommandOutput("qpdf --check '" + name + "' >/dev/null 2>&1", status);
+      EXPECT_TRUE(status != 0 || name.find("/encrypted/") != std::string::npos);
+      continue;
+    }
+    const int pages = api.DAGetPageCount(file);
+    const std::string out = Output("corpus-copy.pdf");
+    ASSERT_EQ(api.DASaveAsFile(file, out), 1);
+    int status = 0;
+    const std::string count =
+        kestrel::testing::CommandOutput("qpdf --show-npages '" + out + "' 2>/dev/null", status);
+    if (name.find("/damaged/") == std::string::npos) {
+      EXPECT_EQ(count, std::to_string(pages) + "\n");
+    }
+    ++copied;
+  }
+  EXPECT_GT(copied, 60);
+}
+
 // The text of every page, as pdftotext reads it.
 std::vector<std::string> PageTexts(const std::string& path) {
   int status = 0;
