@@ -51,6 +51,14 @@ inline constexpr int32_t kMaxObjectNumber = 8'388'607;
 // cross-reference sections (real hybrid files need one level).
 inline constexpr int kMaxXRefNesting = 8;
 
+// Widest field of a cross-reference stream's entries ("W"): values wider
+// than 8 bytes saturate, wider than this the section is not read.
+inline constexpr int kMaxXRefFieldWidth = 32;
+
+// Most bytes of a cross-reference stream's data read, whatever its "Length"
+// says (8 million entries of 20 bytes fit well below it).
+inline constexpr uint64_t kMaxXRefStreamLength = uint64_t{256} << 20;
+
 // Deepest chain of "Pages" nodes a page lookup follows below the root, and
 // the longest "Parent" chain followed for inherited page attributes. Real
 // page trees are a handful of levels deep; the limit stops a "Kids" or

@@ -435,6 +435,24 @@ KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldWebLink(int32_t Instance
 KESTREL_API int32_t KESTREL_CALL KestrelDrawBarcode(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* Text, int32_t Barcode, int32_t Options);
 KESTREL_API double KESTREL_CALL KestrelGetBarcodeWidth(int32_t InstanceID, double NominalWidth, const char* Text, int32_t Barcode);
 KESTREL_API int32_t KESTREL_CALL KestrelDrawDataMatrixSymbol(int32_t InstanceID, double Left, double Top, double ModuleSize, const char* Text, int32_t Encoding, int32_t SymbolSize, int32_t Options);
+KESTREL_API int32_t KESTREL_CALL KestrelDAOpenFile(int32_t InstanceID, const char* InputFileName, const char* Password);
+KESTREL_API int32_t KESTREL_CALL KestrelDACloseFile(int32_t InstanceID, int32_t FileHandle);
+KESTREL_API int32_t KESTREL_CALL KestrelDAGetPageCount(int32_t InstanceID, int32_t FileHandle);
+KESTREL_API int32_t KESTREL_CALL KestrelDAFindPage(int32_t InstanceID, int32_t FileHandle, int32_t Page);
+KESTREL_API double KESTREL_CALL KestrelDAGetPageWidth(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
+KESTREL_API double KESTREL_CALL KestrelDAGetPageHeight(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
+KESTREL_API int32_t KESTREL_CALL KestrelDAPageRotation(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
+KESTREL_API int32_t KESTREL_CALL KestrelDARotatePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, int32_t Angle, int32_t Relative);
+KESTREL_API int32_t KESTREL_CALL KestrelDASetPageSize(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, double Width, double Height);
+KESTREL_API const char* KESTREL_CALL KestrelDAGetInformation(int32_t InstanceID, int32_t FileHandle, const char* Key);
+KESTREL_API int32_t KESTREL_CALL KestrelDAAppendFile(int32_t InstanceID, int32_t FileHandle);
+KESTREL_API int32_t KESTREL_CALL KestrelDASaveAsFile(int32_t InstanceID, int32_t FileHandle, const char* OutputFileName);
+KESTREL_API int32_t KESTREL_CALL KestrelExtractFilePages(int32_t InstanceID, const char* InputFileName, const char* OutputFileName, const char* RangeList);
+KESTREL_API int32_t KESTREL_CALL KestrelDANewPage(int32_t InstanceID, int32_t FileHandle);
+KESTREL_API int32_t KESTREL_CALL KestrelDANewPages(int32_t InstanceID, int32_t FileHandle, int32_t PageCount);
+KESTREL_API int32_t KESTREL_CALL KestrelDAHidePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
+KESTREL_API int32_t KESTREL_CALL KestrelDAMovePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, int32_t TargetPageRef, int32_t MoveAfter);
+KESTREL_API const char* KESTREL_CALL KestrelDAGetPageContent(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
 
 #ifdef __cplusplus
 }

@@ -1796,6 +1796,76 @@ class Library:
         finally:
             self._release(keep)
 
+    def DAOpenFile(self, InputFileName, Password):
+        keep = []
+        try:
+            return self._lib.KestrelDAOpenFile(self.id, self._arg(InputFileName, keep), self._arg(Password, keep))
+        finally:
+            self._release(keep)
+
+    def DACloseFile(self, FileHandle):
+        return self._lib.KestrelDACloseFile(self.id, FileHandle)
+
+    def DAGetPageCount(self, FileHandle):
+        return self._lib.KestrelDAGetPageCount(self.id, FileHandle)
+
+    def DAFindPage(self, FileHandle, Page):
+        return self._lib.KestrelDAFindPage(self.id, FileHandle, Page)
+
+    def DAGetPageWidth(self, FileHandle, PageRef):
+        return self._lib.KestrelDAGetPageWidth(self.id, FileHandle, PageRef)
+
+    def DAGetPageHeight(self, FileHandle, PageRef):
+        return self._lib.KestrelDAGetPageHeight(self.id, FileHandle, PageRef)
+
+    def DAPageRotation(self, FileHandle, PageRef):
+        return self._lib.KestrelDAPageRotation(self.id, FileHandle, PageRef)
+
+    def DARotatePage(self, FileHandle, PageRef, Angle, Relative):
+        return self._lib.KestrelDARotatePage(self.id, FileHandle, PageRef, Angle, Relative)
+
+    def DASetPageSize(self, FileHandle, PageRef, Width, Height):
+        return self._lib.KestrelDASetPageSize(self.id, FileHandle, PageRef, Width, Height)
+
+    def DAGetInformation(self, FileHandle, Key):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelDAGetInformation(self.id, FileHandle, self._arg(Key, keep)))
+        finally:
+            self._release(keep)
+
+    def DAAppendFile(self, FileHandle):
+        return self._lib.KestrelDAAppendFile(self.id, FileHandle)
+
+    def DASaveAsFile(self, FileHandle, OutputFileName):
+        keep = []
+        try:
+            return self._lib.KestrelDASaveAsFile(self.id, FileHandle, self._arg(OutputFileName, keep))
+        finally:
+            self._release(keep)
+
+    def ExtractFilePages(self, InputFileName, OutputFileName, RangeList):
+        keep = []
+        try:
+            return self._lib.KestrelExtractFilePages(self.id, self._arg(InputFileName, keep), self._arg(OutputFileName, keep), self._arg(RangeList, keep))
+        finally:
+            self._release(keep)
+
+    def DANewPage(self, FileHandle):
+        return self._lib.KestrelDANewPage(self.id, FileHandle)
+
+    def DANewPages(self, FileHandle, PageCount):
+        return self._lib.KestrelDANewPages(self.id, FileHandle, PageCount)
+
+    def DAHidePage(self, FileHandle, PageRef):
+        return self._lib.KestrelDAHidePage(self.id, FileHandle, PageRef)
+
+    def DAMovePage(self, FileHandle, PageRef, TargetPageRef, MoveAfter):
+        return self._lib.KestrelDAMovePage(self.id, FileHandle, PageRef, TargetPageRef, MoveAfter)
+
+    def DAGetPageContent(self, FileHandle, PageRef):
+        return self._result(self._lib.KestrelDAGetPageContent(self.id, FileHandle, PageRef))
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -2609,4 +2679,40 @@ def _declare(lib):
     lib.KestrelGetBarcodeWidth.restype = _c.c_double
     lib.KestrelDrawDataMatrixSymbol.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p, _c.c_int32, _c.c_int32, _c.c_int32]
     lib.KestrelDrawDataMatrixSymbol.restype = _c.c_int32
+    lib.KestrelDAOpenFile.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p]
+    lib.KestrelDAOpenFile.restype = _c.c_int32
+    lib.KestrelDACloseFile.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDACloseFile.restype = _c.c_int32
+    lib.KestrelDAGetPageCount.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDAGetPageCount.restype = _c.c_int32
+    lib.KestrelDAFindPage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAFindPage.restype = _c.c_int32
+    lib.KestrelDAGetPageWidth.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAGetPageWidth.restype = _c.c_double
+    lib.KestrelDAGetPageHeight.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAGetPageHeight.restype = _c.c_double
+    lib.KestrelDAPageRotation.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAPageRotation.restype = _c.c_int32
+    lib.KestrelDARotatePage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDARotatePage.restype = _c.c_int32
+    lib.KestrelDASetPageSize.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_double, _c.c_double]
+    lib.KestrelDASetPageSize.restype = _c.c_int32
+    lib.KestrelDAGetInformation.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelDAGetInformation.restype = _c.c_void_p
+    lib.KestrelDAAppendFile.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDAAppendFile.restype = _c.c_int32
+    lib.KestrelDASaveAsFile.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelDASaveAsFile.restype = _c.c_int32
+    lib.KestrelExtractFilePages.argtypes = [_c.c_int32, _c.c_char_p, _c.c_char_p, _c.c_char_p]
+    lib.KestrelExtractFilePages.restype = _c.c_int32
+    lib.KestrelDANewPage.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDANewPage.restype = _c.c_int32
+    lib.KestrelDANewPages.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDANewPages.restype = _c.c_int32
+    lib.KestrelDAHidePage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAHidePage.restype = _c.c_int32
+    lib.KestrelDAMovePage.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAMovePage.restype = _c.c_int32
+    lib.KestrelDAGetPageContent.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelDAGetPageContent.restype = _c.c_void_p
     return lib

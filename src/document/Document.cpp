@@ -103,10 +103,12 @@ void TPDFIndObj::Load() {
   }
   // Objects in the loaded file are read where they lie, without a copy.
   Bytes held;
+  TSourceSpan span;
   std::string_view text;
   if (CryptState != kCryptLocked) {
     if (!Unloaded && !Compressed) {
-      text = SourceBytes();
+      span = SourceBytes();
+      text = span.Text;
     } else {
       held = RawText();
       text = held;
@@ -186,7 +188,7 @@ Bytes TPDFIndObj::RawText() {
     return {};
   }
   if (Compressed) return Document->CompressedObjectText(*this);
-  return Bytes(SourceBytes());
+  return Bytes(SourceBytes().Text);
 }
 
 void TPDFIndObj::SetSourceOffset(int64_t offset) {
@@ -196,10 +198,67 @@ void TPDFIndObj::SetSourceOffset(int64_t offset) {
   offsetHigh_ = static_cast<uint16_t>(kept >> 32);
 }
 
-std::string_view TPDFIndObj::SourceBytes() const {
+namespace {
+
+// Objects longer than this in the file's table are measured before their
+// bytes are taken: the stretch up to the next object may be far longer than
+// the object (a gap of gigabytes in a large file).
+constexpr uint64_t kObjectLook = uint64_t{64} << 10;
+// How far behind its value or stream data an object's "endobj" is looked for.
+constexpr uint64_t kEndobjLook = 1024;
+
+}  // namespace
+
+uint64_t TPDFIndObj::OwnLength(uint64_t offset, uint64_t length) const {
+  const TInputSource& source = *Document->Source;
+  const TSourceSpan head = source.Span(offset, kObjectLook);
+  const std::string_view text = head.Text;
+  const ObjectHeader header = ReadObjectHeader(text);
+  if (header.Word != "obj") return length;
+  const std::size_t bodyStart = text.size() - header.Body.size();
+  TPDFStructure scratch;
+  std::size_t valueEnd = 0;
+  const TPDFObject* value = ParseObjectAt(scratch, header.Body, valueEnd);
+  // A value that runs to the end of the look is not known to end there.
+  if (!value || bodyStart + valueEnd + 16 >= text.size()) return length;
+  uint64_t from = bodyStart + valueEnd;
+  if (const TPDFDictionary* dict = value->AsDictionary()) {
+    std::size_t at = bodyStart + valueEnd;
+    while (at < text.size() && IsPdfWhitespace(text[at])) ++at;
+    if (text.substr(at, 6) == "stream") {
+      at += 6;
+      if (text.substr(at, 2) == "\r\n") {
+        at += 2;
+      } else if (at < text.size() && (text[at] == '\n' || text[at] == '\r')) {
+        at += 1;
+      }
+      const TPDFObject* declared = dict->GetValue("Length");
+      if (declared && declared->Is(ObjKind::IndRef))
+        declared = Document->ResolveIndirect(declared->AsIndRef()->Number,
+                                             declared->AsIndRef()->Generation);
+      const TPDFNumeric* n = declared ? declared->AsNumeric() : nullptr;
+      if (!n || n->AsInteger() < 0) return length;
+      from = at + static_cast<uint64_t>(n->AsInteger());
+    }
+  }
+  if (from >= length) return length;
+  const TSourceSpan tail = source.Span(offset + from, kEndobjLook);
+  const std::size_t end = tail.Text.find("endobj");
+  if (end == std::string_view::npos) return length;
+  std::size_t cut = end + 6;
+  if (tail.Text.substr(cut, 2) == "\r\n")
+    cut += 2;
+  else if (cut < tail.size() && (tail.Text[cut] == '\n' || tail.Text[cut] == '\r'))
+    cut += 1;
+  return std::min(length, from + cut);
+}
+
+TSourceSpan TPDFIndObj::SourceBytes() const {
   if (Compressed || SourceLength <= 0 || !Document->Source) return {};
-  return Document->Source->View(static_cast<uint64_t>(SourceOffset()),
-                                static_cast<uint64_t>(SourceLength));
+  const auto offset = static_cast<uint64_t>(SourceOffset());
+  auto length = static_cast<uint64_t>(SourceLength);
+  if (length > kObjectLook) length = OwnLength(offset, length);
+  return Document->Source->Span(offset, length);
 }
 
 // ---------------------------------------------------------------- document

@@ -110,8 +110,14 @@ class TPDFIndObj {
   void SetSourceOffset(int64_t offset);
   // The object's bytes in the loaded file: SourceLength bytes from
   // SourceOffset, cut at the end of the file. Empty for an object made in
-  // memory, one inside an object stream, or one placed past the end.
-  std::string_view SourceBytes() const;
+  // memory, one inside an object stream, or one placed past the end. Hold
+  // the span only while the bytes are used: for a file read in pieces it
+  // keeps a window of the file in memory.
+  TSourceSpan SourceBytes() const;
+  // How many of the `length` bytes at `offset` the object itself takes: up
+  // to its "endobj" behind its value (behind a stream's data, as "Length"
+  // tells it), or all of them when that cannot be told.
+  uint64_t OwnLength(uint64_t offset, uint64_t length) const;
 
   // Fields ordered so that the record stays small: a loaded file has one of
   // these for every object it holds.
@@ -227,6 +233,12 @@ class TPDFDocument {
   // The entry with exactly that number and generation (the first one added
   // when several share them), or nothing.
   TPDFIndObj* FindIndirect(int32_t number, int32_t generation) const;
+  // The object numbered `number` of whatever generation; nothing when none.
+  TPDFIndObj* FindNumber(int32_t number) const {
+    return number >= 0 && static_cast<std::size_t>(number) < byNumber_.size()
+               ? byNumber_[static_cast<std::size_t>(number)]
+               : nullptr;
+  }
   // The object an indirect reference names, loaded when needed.
   TPDFObject* ResolveIndirect(int32_t number, int32_t generation);
   int32_t HighestNumber() const { return highest_; }

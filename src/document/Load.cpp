@@ -32,7 +32,8 @@ bool VersionRun(std::string_view text, std::size_t limit, Bytes& version) {
 }
 
 void ReadLinearization(TPDFDocument& doc) {
-  const std::string_view head = doc.Source->View(0, kHeaderWindow);
+  const TSourceSpan span = doc.Source->Span(0, kHeaderWindow);
+  const std::string_view head = span.Text;
   if (head.find("/Linearized") == std::string_view::npos) return;
   const std::size_t obj = head.find(" obj");
   if (obj == std::string_view::npos) return;
@@ -60,12 +61,12 @@ void ReadLinearization(TPDFDocument& doc) {
 }
 
 TStatus OpenSource(TPDFDocument& doc) {
-  const std::string_view source = doc.Source->All();
+  const TInputSource& source = *doc.Source;
 
   // 1. Header.
-  const std::string_view head = source.substr(0, kHeaderWindow);
+  const TSourceSpan head = source.Span(0, kHeaderWindow);
   Bytes version;
-  if (!ReadHeaderVersion(head, version)) return {TError::NotPDF, "no PDF header"};
+  if (!ReadHeaderVersion(head.Text, version)) return {TError::NotPDF, "no PDF header"};
   doc.Version = version;
 
   // 2. Cross-reference chain. The newest entry of each object number wins;
@@ -76,7 +77,7 @@ TStatus OpenSource(TPDFDocument& doc) {
   // (superseded ones too): each object's text ends at the next of these.
   std::vector<int64_t> bounds;
   bool haveTrailer = false;
-  const int64_t size = static_cast<int64_t>(source.size());
+  const int64_t size = static_cast<int64_t>(std::min<uint64_t>(source.Size(), INT64_MAX));
   TPDFXRefReader reader(source);
   reader.Warnings = &doc.Warnings;
   reader.OnEntry = [&](int32_t number, int64_t offset, char kind, int32_t generation) {
@@ -165,7 +166,7 @@ int OffsetScore(TPDFDocument& doc) {
   for (const auto& obj : doc.IndirectObjects()) {
     if (obj->Compressed) continue;
     if (++tried > 16) break;
-    if (ReadObjectHeader(obj->SourceBytes().substr(0, 64)).Matches(obj->Number, obj->Generation))
+    if (ReadObjectHeader(obj->SourceBytes().Text.substr(0, 64)).Matches(obj->Number, obj->Generation))
       ++score;
   }
   return score;
@@ -193,7 +194,7 @@ TStatus ReadSource(TPDFDocument& doc, const TSourcePtr& source) {
   // count in the file's offsets, which were written for the PDF alone. When
   // there are such bytes, the file is read both ways and the reading whose
   // offsets land on the objects' headers wins (ties: as the file stands).
-  const std::size_t header = source->View(0, kHeaderWindow).find("%PDF-");
+  const std::size_t header = source->Span(0, kHeaderWindow).Text.find("%PDF-");
   if (header == 0 || header == Bytes::npos) return TryOpen(doc, source);
   TStatus asIs = TryOpen(doc, source);
   const int asIsScore = asIs ? OffsetScore(doc) : -1;

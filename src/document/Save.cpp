@@ -221,7 +221,7 @@ void SetTrailerSize(TPDFDocument& doc, std::size_t size) {
     doc.Trailer->SetValueByName("Size", doc.Pool().NewNumber(value));
 }
 
-bool Write(TPDFDocument& doc, const Sink& sink) {
+bool Write(TPDFDocument& doc, const Sink& sink, const std::vector<bool>* only = nullptr) {
   TPDFSecurity& security = TPDFSecurity::Of(doc);
   if (!security.CanWrite()) return false;
   doc.PrepareForSave();
@@ -249,7 +249,10 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
     TPDFIndObj& obj = *entry;
     if (obj.Number <= 0 || obj.Number > highest) continue;
     if (containers.count(obj.Number)) continue;
+    if (only && (static_cast<std::size_t>(obj.Number) >= only->size() || !(*only)[obj.Number]))
+      continue;
     std::string_view bytes;
+    TSourceSpan span;  // let go after the object, so windows do not pile up
     if (security.NeedsRewrite(obj)) {
       // Encrypted, or decrypted, on the way out.
       text = security.TextForWriting(obj);
@@ -268,7 +271,8 @@ bool Write(TPDFDocument& doc, const Sink& sink) {
       // Untouched: the object's bytes in the loaded file, unless they do
       // not start with its own header (a wrong offset in the file), in
       // which case the object is written as it loads (null).
-      bytes = obj.SourceBytes();
+      span = obj.SourceBytes();
+      bytes = span.Text;
       if (!bytes.empty() && !HeaderNames(bytes, obj)) {
         text = obj.ObjectText();
         bytes = text;
@@ -312,14 +316,14 @@ Bytes WriteToString(TPDFDocument& doc) {
   return out;
 }
 
-TStatus WriteToFile(TPDFDocument& doc, const std::string& fileName) {
+TStatus WriteToFile(TPDFDocument& doc, const std::string& fileName, const std::vector<bool>* only) {
   if (!TPDFSecurity::Of(doc).CanWrite())
     return {TError::BadState, "encrypted with a key that is not known"};
   // The file is written beside the target and takes its place only when
   // all of it was written: a save that fails leaves the old file alone.
   platform::OutputFile file;
   if (!file.Create(fileName)) return {TError::FileWrite, "cannot create " + fileName};
-  if (!Write(doc, [&](std::string_view bytes) { return file.Write(bytes); })) {
+  if (!Write(doc, [&](std::string_view bytes) { return file.Write(bytes); }, only)) {
     file.Discard();
     return {TError::FileWrite, "cannot write " + fileName};
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "objects/Status.h"
 #include "objects/Structure.h"
@@ -18,7 +19,10 @@ Bytes WriteToString(TPDFDocument& doc);
 // cannot be created, written or put in place, BadState when the document
 // cannot be written as it is (encrypted with a key that is not known); an
 // existing file is then left as it was and nothing else is left behind.
-TStatus WriteToFile(TPDFDocument& doc, const std::string& fileName);
+// With `only`, the objects whose numbers it marks are written and every
+// other number is left free.
+TStatus WriteToFile(TPDFDocument& doc, const std::string& fileName,
+                    const std::vector<bool>* only = nullptr);
 
 // Writes the whole document to memory and loads it again from there, so
 // that every object is read back as a file would give it (used after the

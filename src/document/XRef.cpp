@@ -55,15 +55,21 @@ TPDFDictionary* ParseDictionary(TPDFStructure& pool, std::string_view text) {
 }  // namespace
 
 int64_t TPDFXRefReader::StartPosition() const {
-  const std::size_t tailStart = source_.size() > kEofWindow ? source_.size() - kEofWindow : 0;
-  const std::size_t eofInTail = source_.substr(tailStart).rfind("%%EOF");
+  // The last "%%EOF" in the final kEofWindow bytes, and up to kStartWindow
+  // bytes before it.
+  const uint64_t size = source_.Size();
+  const uint64_t from = size > kEofWindow + kStartWindow ? size - kEofWindow - kStartWindow : 0;
+  const TSourceSpan span = source_.Span(from, size - from);
+  const std::string_view text = span.Text;
+  const std::size_t tailStart = text.size() > kEofWindow ? text.size() - kEofWindow : 0;
+  const std::size_t eofInTail = text.substr(tailStart).rfind("%%EOF");
   if (eofInTail == std::string_view::npos) return 0;
   std::size_t end = tailStart + eofInTail;
   const std::size_t floor = end > kStartWindow ? end - kStartWindow : 0;
-  while (end > floor && IsWhitespace(source_[end - 1])) --end;
+  while (end > floor && IsWhitespace(text[end - 1])) --end;
   std::size_t begin = end;
-  while (begin > floor && IsDigit(source_[begin - 1])) --begin;
-  return DigitsValue(source_.substr(begin, end - begin));
+  while (begin > floor && IsDigit(text[begin - 1])) --begin;
+  return DigitsValue(text.substr(begin, end - begin));
 }
 
 bool TPDFXRefReader::Read() {
@@ -82,16 +88,20 @@ bool TPDFXRefReader::ReadChain(int64_t position, int nesting) {
 
 bool TPDFXRefReader::ReadSection(int64_t position, int nesting, int64_t& next) {
   next = -1;
-  if (position < 0 || static_cast<uint64_t>(position) >= source_.size()) return false;
+  if (position < 0 || static_cast<uint64_t>(position) >= source_.Size()) return false;
   if (OnSection) OnSection(position);
-  const std::size_t pos = static_cast<std::size_t>(position);
-  const std::size_t from = pos > kSectionLead ? pos - kSectionLead : 0;
-  const std::string_view window = source_.substr(from, kSectionWindow);
+  const auto pos = static_cast<uint64_t>(position);
+  // The window, and the five bytes before it (to tell "startxref" apart).
+  const uint64_t from = pos > kSectionLead ? pos - kSectionLead : 0;
+  const uint64_t lead = std::min<uint64_t>(from, 5);
+  const TSourceSpan span = source_.Span(from - lead, kSectionWindow + lead);
+  const std::string_view before = span.Text;
+  const std::string_view window = before.substr(std::min<std::size_t>(lead, before.size()));
 
   // "xref", not the tail of "startxref".
   std::size_t xref = window.find("xref");
-  while (xref != std::string_view::npos && from + xref >= 5 &&
-         source_.substr(from + xref - 5, 5) == "start")
+  while (xref != std::string_view::npos && lead + xref >= 5 &&
+         before.substr(lead + xref - 5, 5) == "start")
     xref = window.find("xref", xref + 1);
   const std::size_t obj = window.find(" obj");
 
@@ -102,30 +112,36 @@ bool TPDFXRefReader::ReadSection(int64_t position, int nesting, int64_t& next) {
   return false;
 }
 
-bool TPDFXRefReader::ReadTable(std::size_t at, int nesting, int64_t& next) {
-  const std::size_t size = source_.size();
-  std::size_t pos = at;
+bool TPDFXRefReader::ReadTable(uint64_t at, int nesting, int64_t& next) {
+  const uint64_t size = source_.Size();
+  TSourceCursor in(source_);
+  uint64_t pos = at;
+  auto isLineEnd = [](int c) { return c == '\r' || c == '\n' || c == ' '; };
+  auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
   auto skipLineEnds = [&] {
-    while (pos < size && (source_[pos] == '\r' || source_[pos] == '\n' || source_[pos] == ' '))
-      ++pos;
+    while (pos < size && isLineEnd(in.At(pos))) ++pos;
   };
   skipLineEnds();
   bool more = true;
   while (more && pos < size) {
-    const std::string_view chunk = source_.substr(pos, 20);
+    const std::string_view chunk = in.View(pos, 20);
     if (chunk.find("trailer") != std::string_view::npos) break;
     // Subsection header: first object number and entry count.
-    std::size_t p = pos;
-    const std::size_t chunkEnd = pos + chunk.size();
-    while (p < chunkEnd && !IsDigit(source_[p])) ++p;
-    std::size_t digits = p;
-    while (p < size && IsDigit(source_[p])) ++p;
-    const int64_t first = DigitsValue(source_.substr(digits, p - digits));
-    if (p == digits) break;
-    while (p < size && (source_[p] == ' ' || source_[p] == '\t')) ++p;
-    digits = p;
-    while (p < size && IsDigit(source_[p])) ++p;
-    const int64_t count = p > digits ? DigitsValue(source_.substr(digits, p - digits)) : 0;
+    uint64_t p = pos;
+    const uint64_t chunkEnd = pos + chunk.size();
+    while (p < chunkEnd && !isDigit(in.At(p))) ++p;
+    // A run of digits and its value (saturating).
+    auto number = [&](int64_t& value) {
+      const uint64_t digits = p;
+      value = 0;
+      for (int c = in.At(p); p < size && isDigit(c); c = in.At(++p))
+        value = value > (INT64_MAX - 9) / 10 ? INT64_MAX : value * 10 + (c - '0');
+      return p > digits;
+    };
+    int64_t first = 0, count = 0;
+    if (!number(first)) break;
+    while (p < size && (in.At(p) == ' ' || in.At(p) == '\t')) ++p;
+    number(count);
     if (count <= 0) break;
     pos = p;
     skipLineEnds();
@@ -134,9 +150,14 @@ bool TPDFXRefReader::ReadTable(std::size_t at, int nesting, int64_t& next) {
         more = false;
         break;
       }
-      const int64_t offset = DigitsValue(source_.substr(pos, 10));
-      const int64_t generation = DigitsValue(source_.substr(pos + 11, 5));
-      const char type = source_[pos + 17];
+      const std::string_view entry = in.View(pos, 18);
+      if (entry.size() < 18) {
+        more = false;
+        break;
+      }
+      const int64_t offset = DigitsValue(entry.substr(0, 10));
+      const int64_t generation = DigitsValue(entry.substr(11, 5));
+      const char type = entry[17];
       // Numbers past the largest object number are read over, not reported;
       // `first` may be as large as 19 digits make it.
       if (first <= limits::kMaxObjectNumber && i <= limits::kMaxObjectNumber - first && OnEntry) {
@@ -149,7 +170,8 @@ bool TPDFXRefReader::ReadTable(std::size_t at, int nesting, int64_t& next) {
     }
   }
 
-  const std::string_view tail = source_.substr(std::min(pos, size), kTrailerWindow);
+  const TSourceSpan tailSpan = source_.Span(std::min(pos, size), kTrailerWindow);
+  const std::string_view tail = tailSpan.Text;
   const std::size_t trailer = tail.find("trailer");
   if (trailer == std::string_view::npos) return false;
   const std::string_view text = tail.substr(trailer + 7);
@@ -169,8 +191,11 @@ bool TPDFXRefReader::ReadTable(std::size_t at, int nesting, int64_t& next) {
   return true;
 }
 
-bool TPDFXRefReader::ReadStream(std::size_t at, int64_t& next) {
-  const std::string_view window = source_.substr(std::min(at, source_.size()), kStreamDictWindow);
+bool TPDFXRefReader::ReadStream(uint64_t at, int64_t& next) {
+  const uint64_t sourceSize = source_.Size();
+  at = std::min(at, sourceSize);
+  const TSourceSpan windowSpan = source_.Span(at, kStreamDictWindow);
+  const std::string_view window = windowSpan.Text;
   TPDFStructure pool;
   pool.Warnings = Warnings;
   std::size_t dictionaryEnd = 0;
@@ -190,9 +215,8 @@ bool TPDFXRefReader::ReadStream(std::size_t at, int64_t& next) {
   int widths[3];
   for (int i = 0; i < 3; ++i) {
     const TPDFNumeric* n = w->Item(i)->AsNumeric();
-    if (!n) return false;
-    // Fields wider than 8 bytes cannot hold a position in any file we read.
-    widths[i] = std::clamp(n->AsInteger(), 0, 8);
+    if (!n || n->AsInteger() > limits::kMaxXRefFieldWidth) return false;
+    widths[i] = std::max(n->AsInteger(), 0);
   }
 
   std::vector<std::pair<int64_t, int64_t>> ranges;
@@ -211,24 +235,31 @@ bool TPDFXRefReader::ReadStream(std::size_t at, int64_t& next) {
   }
 
   // The data: behind "stream" and one line end, "Length" bytes.
-  std::size_t start = std::min(at, source_.size()) + keyword + 6;
-  if (start < source_.size() && source_[start] == '\n') {
+  uint64_t start = at + keyword + 6;
+  const std::string_view eol = window.substr(std::min(keyword + 6, window.size()), 2);
+  if (!eol.empty() && eol[0] == '\n') {
     start += 1;
-  } else if (start + 1 < source_.size() && source_[start] == '\r' && source_[start + 1] == '\n') {
+  } else if (eol.size() == 2 && eol[0] == '\r' && eol[1] == '\n') {
     start += 2;
   }
   const int64_t length = DirectNumber(dict, "Length");
   Bytes raw;
-  if (length > 0 && start < source_.size())
-    raw.assign(source_.substr(start, static_cast<std::size_t>(length)));
+  if (length > 0 && start < sourceSize)
+    raw = source_.Copy(start, std::min<uint64_t>(static_cast<uint64_t>(length),
+                                                 limits::kMaxXRefStreamLength));
   TPDFStream* stream = pool.NewStream(std::move(raw));
   stream->SetDictionary(dict);
   const Bytes data = stream->DecodedData();
 
   const std::size_t entrySize = static_cast<std::size_t>(widths[0] + widths[1] + widths[2]);
+  // A field's value; one wider than 8 bytes saturates when its leading
+  // bytes are not zero.
   auto field = [&](std::size_t at2, int width) {
     uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v = (v << 8) | static_cast<unsigned char>(data[at2 + i]);
+    for (int i = 0; i < width; ++i) {
+      if (v > (UINT64_MAX >> 8)) return UINT64_MAX;
+      v = (v << 8) | static_cast<unsigned char>(data[at2 + i]);
+    }
     return v;
   };
   std::size_t offset = 0;

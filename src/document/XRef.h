@@ -1,6 +1,7 @@
 // Reading the cross-reference information of a PDF file: the start position
 // behind "startxref", classic tables, cross-reference streams and hybrid
-// files, following the chain of older sections. Entries and trailers are
+// files, following the chain of older sections. The source is read by
+// windows, never whole. Entries and trailers are
 // reported through callbacks; nothing else of the file is read.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "document/InputSource.h"
 #include "objects/Structure.h"
 
 namespace kestrel {
@@ -22,7 +24,7 @@ class TPDFXRefReader {
   using TrailerFn = std::function<void(const Bytes& trailerText)>;
   using SectionFn = std::function<void(int64_t position)>;
 
-  explicit TPDFXRefReader(std::string_view source) : source_(source) {}
+  explicit TPDFXRefReader(const TInputSource& source) : source_(source) {}
 
   EntryFn OnEntry;
   TrailerFn OnTrailer;
@@ -42,10 +44,10 @@ class TPDFXRefReader {
  private:
   // Reads the section at `position`; sets `next` to its "Prev" or -1.
   bool ReadSection(int64_t position, int nesting, int64_t& next);
-  bool ReadTable(std::size_t at, int nesting, int64_t& next);
-  bool ReadStream(std::size_t at, int64_t& next);
+  bool ReadTable(uint64_t at, int nesting, int64_t& next);
+  bool ReadStream(uint64_t at, int64_t& next);
 
-  std::string_view source_;
+  const TInputSource& source_;
   std::unordered_set<int64_t> visited_;
 };
 

@@ -185,7 +185,8 @@ namespace {
 // or writes a name with escapes. Objects without either need no parsing.
 bool MayBeFont(TPDFDocument&, TPDFIndObj& record) {
   if (!record.Compressed && !record.Unloaded) {
-    const std::string_view text = record.SourceBytes();
+    const TSourceSpan span = record.SourceBytes();
+    const std::string_view text = span.Text;
     return text.find("Font") != std::string_view::npos || text.find('#') != std::string_view::npos;
   }
   const Bytes text = record.RawText();

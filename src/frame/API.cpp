@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "direct/DirectFile.h"
 #include "document/Document.h"
 #include "fonts/FontList.h"
 #include "images/Image.h"
@@ -22,7 +23,10 @@ Bytes WithSeparator(Bytes path) {
 
 }  // namespace
 
-TKestrel0712::TKestrel0712() : TempPath(platform::SystemTempPath()) { AddNewDocument(); }
+TKestrel0712::TKestrel0712()
+    : TempPath(platform::SystemTempPath()), DirectFiles(std::make_unique<TDirectFiles>()) {
+  AddNewDocument();
+}
 
 TKestrel0712::~TKestrel0712() = default;
 

@@ -15,6 +15,7 @@
 namespace kestrel {
 
 class TPDFDocument;
+class TDirectFiles;
 
 // Error codes left in ErrorCode by the methods that report them.
 namespace errors {
@@ -86,6 +87,8 @@ class TKestrel0712 {
   // Why the last LoadFromFile or LoadFromString failed (ok after a load that
   // succeeded); the library's own tool prints it.
   TStatus LastLoad;
+  // The files opened for direct access.
+  std::unique_ptr<TDirectFiles> DirectFiles;
 
  private:
   TPDFDocument* FindDocument(int32_t id) const;

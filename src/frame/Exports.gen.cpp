@@ -2402,4 +2402,112 @@ KESTREL_API int32_t KESTREL_CALL KestrelDrawDataMatrixSymbol(int32_t InstanceID,
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelDAOpenFile(int32_t InstanceID, const char* InputFileName, const char* Password) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAOpenFile(in.StringArg(InputFileName), in.StringArg(Password));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDACloseFile(int32_t InstanceID, int32_t FileHandle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DACloseFile(FileHandle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDAGetPageCount(int32_t InstanceID, int32_t FileHandle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAGetPageCount(FileHandle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDAFindPage(int32_t InstanceID, int32_t FileHandle, int32_t Page) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAFindPage(FileHandle, Page);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelDAGetPageWidth(int32_t InstanceID, int32_t FileHandle, int32_t PageRef) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAGetPageWidth(FileHandle, PageRef);
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelDAGetPageHeight(int32_t InstanceID, int32_t FileHandle, int32_t PageRef) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAGetPageHeight(FileHandle, PageRef);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDAPageRotation(int32_t InstanceID, int32_t FileHandle, int32_t PageRef) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAPageRotation(FileHandle, PageRef);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDARotatePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, int32_t Angle, int32_t Relative) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DARotatePage(FileHandle, PageRef, Angle, Relative);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDASetPageSize(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, double Width, double Height) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DASetPageSize(FileHandle, PageRef, Width, Height);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelDAGetInformation(int32_t InstanceID, int32_t FileHandle, const char* Key) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAGetInformation(FileHandle, in.StringArg(Key));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDAAppendFile(int32_t InstanceID, int32_t FileHandle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAAppendFile(FileHandle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDASaveAsFile(int32_t InstanceID, int32_t FileHandle, const char* OutputFileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DASaveAsFile(FileHandle, in.StringArg(OutputFileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelExtractFilePages(int32_t InstanceID, const char* InputFileName, const char* OutputFileName, const char* RangeList) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->ExtractFilePages(in.StringArg(InputFileName), in.StringArg(OutputFileName), in.StringArg(RangeList));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDANewPage(int32_t InstanceID, int32_t FileHandle) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DANewPage(FileHandle);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDANewPages(int32_t InstanceID, int32_t FileHandle, int32_t PageCount) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DANewPages(FileHandle, PageCount);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDAHidePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAHidePage(FileHandle, PageRef);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDAMovePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, int32_t TargetPageRef, int32_t MoveAfter) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAMovePage(FileHandle, PageRef, TargetPageRef, MoveAfter);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelDAGetPageContent(int32_t InstanceID, int32_t FileHandle, int32_t PageRef) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DAGetPageContent(FileHandle, PageRef);
+  });
+}
+
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include "platform/InputFile.h"
 
+#include <cstring>
 #include <utility>
 
 namespace kestrel::platform {
@@ -10,7 +11,12 @@ class MemoryFile final : public InputFile {
  public:
   explicit MemoryFile(std::string data) : data_(std::move(data)) {}
   const char* Data() const override { return data_.data(); }
-  std::size_t Size() const override { return data_.size(); }
+  uint64_t Size() const override { return data_.size(); }
+  bool ReadAt(uint64_t offset, char* out, std::size_t length) const override {
+    if (offset > data_.size() || length > data_.size() - offset) return false;
+    if (length > 0) std::memcpy(out, data_.data() + offset, length);
+    return true;
+  }
 
  private:
   std::string data_;

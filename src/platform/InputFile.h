@@ -1,10 +1,12 @@
-// A whole file opened for reading: its bytes as one read-only range that
-// stays valid while the object lives. Files up to kReadWholeFileLimit are
-// read into memory: a copy of an ordinary file costs little, and it cannot
-// change under the reader. Larger files are mapped into memory rather than
-// copied, so that loading one costs address space, not a copy; a mapped
-// file that another program cuts short while it is loaded may stop the
-// process on access (a risk only files of that size take).
+// A whole file opened for reading. Files up to kReadWholeFileLimit are read
+// into memory: a copy of an ordinary file costs little, and it cannot change
+// under the reader. Larger files are mapped into memory rather than copied,
+// so that loading one costs address space, not a copy; a mapped file that
+// another program cuts short while it is loaded may stop the process on
+// access (a risk only files of that size take). A file the process cannot
+// map whole (beyond kMapWholeFileLimit, or when no stretch of address space
+// is free for it) is read in pieces where they are wanted, by positioned
+// reads; so is any file opened with `inPieces`.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +16,22 @@
 namespace kestrel::platform {
 
 inline constexpr uint64_t kReadWholeFileLimit = uint64_t{64} << 20;
+// The largest file mapped whole: in a 32-bit process a mapping takes one
+// free stretch of a 2 GiB address space, which the heap and the libraries
+// share.
+inline constexpr uint64_t kMapWholeFileLimit =
+    sizeof(void*) < 8 ? uint64_t{512} << 20 : uint64_t{1} << 62;
 
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  // The first byte; may be null for an empty file.
+  // The first byte of the whole file in memory; null for an empty file and
+  // for a file read in pieces.
   virtual const char* Data() const = 0;
-  virtual std::size_t Size() const = 0;
+  virtual uint64_t Size() const = 0;
+  // Copies the `length` bytes at `offset` to `out`; false when they cannot
+  // all be read (past the end, or the system fails).
+  virtual bool ReadAt(uint64_t offset, char* out, std::size_t length) const = 0;
 };
 
 // How opening an input file failed.
@@ -38,8 +49,9 @@ enum class InputFileFailure {
 std::unique_ptr<InputFile> MemoryInputFile(std::string data);
 
 // Opens `path` for reading. Nothing on failure; `failure` tells why and
-// `detail` gives the system's words for people.
+// `detail` gives the system's words for people. With `inPieces` the file is
+// never read whole nor mapped.
 std::unique_ptr<InputFile> OpenInputFile(const std::string& path, InputFileFailure& failure,
-                                         std::string& detail);
+                                         std::string& detail, bool inPieces = false);
 
 }  // namespace kestrel::platform

@@ -23,7 +23,7 @@ struct Entry {
 // Reads a file and keeps what the callbacks report; the first report of an
 // object number wins, as in the document.
 struct Reading {
-  explicit Reading(const std::string& text) : reader(text) {
+  explicit Reading(const std::string& text) : source(kestrel::MemorySource(text)), reader(*source) {
     reader.OnEntry = [this](int32_t n, int64_t off, char kind, int32_t gen) {
       reported.push_back(n);
       entries.emplace(n, Entry{off, kind, gen});
@@ -32,6 +32,7 @@ struct Reading {
     reader.OnSection = [this](int64_t p) { sections.push_back(p); };
     ok = reader.Read();
   }
+  kestrel::TSourcePtr source;
   TPDFXRefReader reader;
   bool ok = false;
   std::vector<int32_t> reported;
