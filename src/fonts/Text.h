@@ -116,7 +116,6 @@ class TPDFText : public TDocumentState {
   double CharSpacing() const { return charSpacing_; }
   double WordSpacing() const { return wordSpacing_; }
   double Scaling() const { return scaling_; }
-  int32_t Align() const { return align_; }
   // The font text is drawn in, made (standard font 4) when the document
   // has none; nothing when none can be made.
   TPDFFont* FontForText() { return TextFont(); }
