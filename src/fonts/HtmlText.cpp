@@ -434,8 +434,8 @@ std::string TLayout::StateBlock() {
     out += buf;
     const double scaled = std::floor(st.FontSize * 1000);
     if (scaled >= 0 && scaled <= 9999999) {
-      const long long m = static_cast<long long>(scaled);
-      std::snprintf(buf, sizeof buf, "%04lld.%03lld", m / 1000, m % 1000);
+      const int m = static_cast<int>(scaled);
+      std::snprintf(buf, sizeof buf, "%04d.%03d", m / 1000, m % 1000);
       out += buf;
     } else {
       out += "0000.000";
