@@ -159,6 +159,12 @@ inline constexpr int32_t kMaxRangeListPages = 100000;
 // beyond the largest page a reader shows.
 inline constexpr double kMaxTextSize = 100000;
 
+// Markup text: the largest font size a style takes (what the continuation
+// block's size field holds) and the most styles open at once (deeper
+// opening tags are ignored; the continuation block writes every open style).
+inline constexpr double kMaxHtmlFontSize = 9999.999;
+inline constexpr std::size_t kMaxHtmlStyleDepth = 1000;
+
 // Highest character code of a font read from a file ("FirstChar",
 // "LastChar", the codes of a composite font's "W" array). Simple fonts use
 // one byte and composite fonts at most two; codes beyond are ignored, so a

@@ -453,6 +453,15 @@ KESTREL_API int32_t KESTREL_CALL KestrelDANewPages(int32_t InstanceID, int32_t F
 KESTREL_API int32_t KESTREL_CALL KestrelDAHidePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
 KESTREL_API int32_t KESTREL_CALL KestrelDAMovePage(int32_t InstanceID, int32_t FileHandle, int32_t PageRef, int32_t TargetPageRef, int32_t MoveAfter);
 KESTREL_API const char* KESTREL_CALL KestrelDAGetPageContent(int32_t InstanceID, int32_t FileHandle, int32_t PageRef);
+KESTREL_API int32_t KESTREL_CALL KestrelDrawHTMLText(int32_t InstanceID, double Left, double Top, double Width, const char* HTMLText);
+KESTREL_API const char* KESTREL_CALL KestrelDrawHTMLTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* HTMLText);
+KESTREL_API double KESTREL_CALL KestrelGetHTMLTextHeight(int32_t InstanceID, double Width, const char* HTMLText);
+KESTREL_API int32_t KESTREL_CALL KestrelGetHTMLTextLineCount(int32_t InstanceID, double Width, const char* HTMLText);
+KESTREL_API double KESTREL_CALL KestrelGetHTMLTextWidth(int32_t InstanceID, double Width, const char* HTMLText);
+KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLBoldFont(int32_t InstanceID, const char* FontSet, int32_t FontID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLBoldItalicFont(int32_t InstanceID, const char* FontSet, int32_t FontID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLItalicFont(int32_t InstanceID, const char* FontSet, int32_t FontID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLNormalFont(int32_t InstanceID, const char* FontSet, int32_t FontID);
 
 #ifdef __cplusplus
 }

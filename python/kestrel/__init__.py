@@ -1866,6 +1866,69 @@ class Library:
     def DAGetPageContent(self, FileHandle, PageRef):
         return self._result(self._lib.KestrelDAGetPageContent(self.id, FileHandle, PageRef))
 
+    def DrawHTMLText(self, Left, Top, Width, HTMLText):
+        keep = []
+        try:
+            return self._lib.KestrelDrawHTMLText(self.id, Left, Top, Width, self._arg(HTMLText, keep))
+        finally:
+            self._release(keep)
+
+    def DrawHTMLTextBox(self, Left, Top, Width, Height, HTMLText):
+        keep = []
+        try:
+            return self._result(self._lib.KestrelDrawHTMLTextBox(self.id, Left, Top, Width, Height, self._arg(HTMLText, keep)))
+        finally:
+            self._release(keep)
+
+    def GetHTMLTextHeight(self, Width, HTMLText):
+        keep = []
+        try:
+            return self._lib.KestrelGetHTMLTextHeight(self.id, Width, self._arg(HTMLText, keep))
+        finally:
+            self._release(keep)
+
+    def GetHTMLTextLineCount(self, Width, HTMLText):
+        keep = []
+        try:
+            return self._lib.KestrelGetHTMLTextLineCount(self.id, Width, self._arg(HTMLText, keep))
+        finally:
+            self._release(keep)
+
+    def GetHTMLTextWidth(self, Width, HTMLText):
+        keep = []
+        try:
+            return self._lib.KestrelGetHTMLTextWidth(self.id, Width, self._arg(HTMLText, keep))
+        finally:
+            self._release(keep)
+
+    def SetHTMLBoldFont(self, FontSet, FontID):
+        keep = []
+        try:
+            return self._lib.KestrelSetHTMLBoldFont(self.id, self._arg(FontSet, keep), FontID)
+        finally:
+            self._release(keep)
+
+    def SetHTMLBoldItalicFont(self, FontSet, FontID):
+        keep = []
+        try:
+            return self._lib.KestrelSetHTMLBoldItalicFont(self.id, self._arg(FontSet, keep), FontID)
+        finally:
+            self._release(keep)
+
+    def SetHTMLItalicFont(self, FontSet, FontID):
+        keep = []
+        try:
+            return self._lib.KestrelSetHTMLItalicFont(self.id, self._arg(FontSet, keep), FontID)
+        finally:
+            self._release(keep)
+
+    def SetHTMLNormalFont(self, FontSet, FontID):
+        keep = []
+        try:
+            return self._lib.KestrelSetHTMLNormalFont(self.id, self._arg(FontSet, keep), FontID)
+        finally:
+            self._release(keep)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -2715,4 +2778,22 @@ def _declare(lib):
     lib.KestrelDAMovePage.restype = _c.c_int32
     lib.KestrelDAGetPageContent.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
     lib.KestrelDAGetPageContent.restype = _c.c_void_p
+    lib.KestrelDrawHTMLText.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p]
+    lib.KestrelDrawHTMLText.restype = _c.c_int32
+    lib.KestrelDrawHTMLTextBox.argtypes = [_c.c_int32, _c.c_double, _c.c_double, _c.c_double, _c.c_double, _c.c_char_p]
+    lib.KestrelDrawHTMLTextBox.restype = _c.c_void_p
+    lib.KestrelGetHTMLTextHeight.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p]
+    lib.KestrelGetHTMLTextHeight.restype = _c.c_double
+    lib.KestrelGetHTMLTextLineCount.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p]
+    lib.KestrelGetHTMLTextLineCount.restype = _c.c_int32
+    lib.KestrelGetHTMLTextWidth.argtypes = [_c.c_int32, _c.c_double, _c.c_char_p]
+    lib.KestrelGetHTMLTextWidth.restype = _c.c_double
+    lib.KestrelSetHTMLBoldFont.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelSetHTMLBoldFont.restype = _c.c_int32
+    lib.KestrelSetHTMLBoldItalicFont.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelSetHTMLBoldItalicFont.restype = _c.c_int32
+    lib.KestrelSetHTMLItalicFont.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelSetHTMLItalicFont.restype = _c.c_int32
+    lib.KestrelSetHTMLNormalFont.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
+    lib.KestrelSetHTMLNormalFont.restype = _c.c_int32
     return lib

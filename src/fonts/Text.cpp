@@ -792,11 +792,10 @@ void TPDFText::WriteLines(TPDFCanvas& painter, double x, double y, double boxWid
 
 // ---------------------------------------------------------------- styles
 
-void TPDFText::SaveStyle(std::string_view name) {
+TPDFStyle TPDFText::CurrentStyle() {
   Ready();
   TPDFCanvas& painter = Canvas();
   TPDFStyle style;
-  style.StyleName.assign(name);
   style.TextFont = font_;
   style.TextSize = size_;
   style.TextColorOperator = painter.PendingOperator(TPendingState::TextColor);
@@ -819,6 +818,12 @@ void TPDFText::SaveStyle(std::string_view name) {
   style.UnderlineWidth = underlineWidth_;
   style.UnderlineOffset = underlineOffset_;
   style.ApplyKerning = applyKerning_;
+  return style;
+}
+
+void TPDFText::SaveStyle(std::string_view name) {
+  TPDFStyle style = CurrentStyle();
+  style.StyleName.assign(name);
   for (TPDFStyle& present : styles_) {
     if (present.StyleName == style.StyleName) {
       present = std::move(style);
@@ -826,6 +831,63 @@ void TPDFText::SaveStyle(std::string_view name) {
     }
   }
   styles_.push_back(std::move(style));
+}
+
+void TPDFText::RestoreStyle(const TPDFStyle& style) {
+  Ready();
+  TPDFCanvas& painter = Canvas();
+  if (style.TextFont) TPDFFontList::Of(document_).Select(style.TextFont);
+  SetFont(font_, style.TextSize);
+  SetTextColorOperators(style.TextColorOperator, style.UnderlineColor);
+  align_ = style.TextAlign;
+  SetScaling(style.HorizontalScaling);
+  charSpacing_ = style.CharSpacing;
+  wordSpacing_ = style.WordSpacing;
+  UpdateSpacing();
+  lineSpacing_ = style.LineSpacing;
+  highlight_ = style.Highlight;
+  underline_ = style.Underline;
+  highlightColor_ = style.HighlightColor;
+  underlineDashOn_ = style.UnderlineDashOn;
+  underlineDashOff_ = style.UnderlineDashOff;
+  SetMode(style.TextMode);
+  painter.SetPendingOperator(TPendingState::StrokeColor, style.StrokeColor);
+  painter.SetLineWidthPoints(style.LineWidth);
+  painter.SetPendingOperator(TPendingState::Dash, style.Dash);
+  SetRise(style.Rise);
+  underlineWidth_ = style.UnderlineWidth;
+  underlineOffset_ = style.UnderlineOffset;
+  applyKerning_ = style.ApplyKerning;
+  // The content drawn since the state was taken changed the PDF state
+  // behind all of these: the next drawing writes them again.
+  fontOp_.Pending = !fontOp_.Text.empty();
+  MarkAllPending();
+  painter.MarkAllPending();
+}
+
+void TPDFText::ResetTextState() {
+  Ready();
+  ResetState();
+}
+
+void TPDFText::SetSpacingPoints(double word, double character) {
+  Ready();
+  wordSpacing_ = std::isfinite(word) ? word : 0;
+  charSpacing_ = std::isfinite(character) ? character : 0;
+  UpdateSpacing();
+}
+
+void TPDFText::SetUnderlineGeometry(double width, double offset) {
+  if (!AllFinite({width, offset})) return;
+  underlineWidth_ = width;
+  underlineOffset_ = offset;
+}
+
+void TPDFText::DrawEncodedPt(TPDFCanvas& canvas, double x, double y, const std::string& encoded) {
+  canvas.Prepare();
+  if (!AllFinite({x, y}) || encoded.empty() || !font_) return;
+  DrawLinePt(canvas, x, y, encoded, 0);
+  canvas.ContentChanged();
 }
 
 bool TPDFText::ApplyStyle(std::string_view name) {

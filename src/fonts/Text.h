@@ -175,6 +175,22 @@ class TPDFText : public TDocumentState {
   double TextDescent();
   double TextBound(int32_t edge);
 
+  // ---- state kept and given back by callers that draw with their own
+  // settings (markup text): the state as it stands, and the same given
+  // back with every text operator and every canvas setting marked pending,
+  // so that the next drawing writes them all again.
+  TPDFStyle CurrentStyle();
+  void RestoreStyle(const TPDFStyle& style);
+  // The initial text state (font and size kept), all of it pending.
+  void ResetTextState();
+  // Word and character spacing in points.
+  void SetSpacingPoints(double word, double character);
+  // Underline width and offset in points.
+  void SetUnderlineGeometry(double width, double offset);
+  // One line of encoded text with its left end at x and its baseline at y
+  // (points), left aligned, with its highlight and underline.
+  void DrawEncodedPt(TPDFCanvas& canvas, double x, double y, const std::string& encoded);
+
   // ---- styles
   void SaveStyle(std::string_view name);
   bool ApplyStyle(std::string_view name);

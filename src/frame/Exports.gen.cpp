@@ -2510,4 +2510,58 @@ KESTREL_API const char* KESTREL_CALL KestrelDAGetPageContent(int32_t InstanceID,
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelDrawHTMLText(int32_t InstanceID, double Left, double Top, double Width, const char* HTMLText) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawHTMLText(Left, Top, Width, in.StringArg(HTMLText));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelDrawHTMLTextBox(int32_t InstanceID, double Left, double Top, double Width, double Height, const char* HTMLText) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DrawHTMLTextBox(Left, Top, Width, Height, in.StringArg(HTMLText));
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetHTMLTextHeight(int32_t InstanceID, double Width, const char* HTMLText) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetHTMLTextHeight(Width, in.StringArg(HTMLText));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetHTMLTextLineCount(int32_t InstanceID, double Width, const char* HTMLText) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetHTMLTextLineCount(Width, in.StringArg(HTMLText));
+  });
+}
+
+KESTREL_API double KESTREL_CALL KestrelGetHTMLTextWidth(int32_t InstanceID, double Width, const char* HTMLText) {
+  return kestrel::frame::CallDouble(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetHTMLTextWidth(Width, in.StringArg(HTMLText));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLBoldFont(int32_t InstanceID, const char* FontSet, int32_t FontID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetHTMLBoldFont(in.StringArg(FontSet), FontID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLBoldItalicFont(int32_t InstanceID, const char* FontSet, int32_t FontID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetHTMLBoldItalicFont(in.StringArg(FontSet), FontID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLItalicFont(int32_t InstanceID, const char* FontSet, int32_t FontID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetHTMLItalicFont(in.StringArg(FontSet), FontID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLNormalFont(int32_t InstanceID, const char* FontSet, int32_t FontID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetHTMLNormalFont(in.StringArg(FontSet), FontID);
+  });
+}
+
 }  // extern "C"
