@@ -237,7 +237,7 @@ TPDFStream* NormalAppearance(TPDFDictionary* widget, int32_t& number, int32_t& g
 
 // Fits the form's box, transformed by its matrix, onto the rectangle; the
 // result replaces the scale and offset of `w`. False for a box without an
-// area or a matrix that is not finite.
+// area, a matrix that cannot be inverted or values that are not finite.
 bool FitOntoRect(TFlatWidget& w) {
   TPDFDictionary* dict = w.Appearance->Dictionary();
   TPDFArray* box = ResolvedArray(dict->GetValue("BBox"));
@@ -257,6 +257,9 @@ bool FitOntoRect(TFlatWidget& w) {
       m[i] = item->AsNumeric()->Value();
     }
   }
+  // A matrix that squashes the box onto a line draws nothing.
+  const double determinant = m[0] * m[3] - m[1] * m[2];
+  if (!(std::fabs(determinant) > 1e-12)) return false;
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (double x : {b[0], b[2]})
     for (double y : {b[1], b[3]}) {
@@ -307,15 +310,17 @@ bool TPDFForm::Flatten(int32_t index) {
   TPDFStructure& pool = document_.Pool();
   for (TFlatWidget& w : widgets) {
     w.Appearance->Dictionary()->SetValueByName("Subtype", pool.SharedName("Form"));
-    if (tree.SelectPage(w.Page) != w.Page) continue;
+    if (tree.SelectPage(w.Page) != 1) continue;
     TPDFDictionary* page = tree.SelectedPageDictionary();
     if (page && wrappedPages_.insert(page->IndirectNumber).second) {
       // The page's own content may leave its matrix changed: it gets its
       // own q/Q, so that the drawing below lands in the page's space.
-      if (tree.LayerCount() > 1) tree.CombineLayers();
-      tree.SelectLayer(1);
-      tree.EncapsulateLayer();
-      tree.SelectLayer(tree.LayerCount());
+      // Joining several layers wraps them; a single one is wrapped alone.
+      if (tree.LayerCount() > 1) {
+        tree.CombineLayers();
+      } else {
+        tree.EncapsulateLayer();
+      }
     }
     TPDFCanvas& canvas = TPDFCanvases::Of(document_).Current();
     const Bytes name = NewResourceName(document_, "KestrelField");

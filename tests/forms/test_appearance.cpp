@@ -211,7 +211,7 @@ TEST(Flattening, EachWidgetLooksTheSameDrawnIntoItsPage) {
       "qpdf --json=2 --json-key=pages --json-key=acroform " + path +
       " | python3 -c 'import json,sys\n"
       "j=json.load(sys.stdin)\n"
-      "print(len(j[\"acroform\"][\"fields\"]), sum(len(p[\"annotations\"]) for p in j[\"pages\"]))'");
+      "print(len(j[\"acroform\"][\"fields\"]), sum(len(p.get(\"annotations\",[])) for p in j[\"pages\"]))'");
   EXPECT_EQ("0 0\n", left);
 }
 

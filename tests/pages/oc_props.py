@@ -28,7 +28,12 @@ def items(v):
     out = []
     for x in get(v):
         x2 = get(x)
-        out.append("[" + " ".join(items(x)) + "]" if isinstance(x2, list) else name(x))
+        if isinstance(x2, list):
+            out.append("[" + " ".join(items(x)) + "]")
+        elif isinstance(x, str) and x.startswith("u:"):
+            out.append(x[2:])
+        else:
+            out.append(name(x))
     return out
 
 
