@@ -56,6 +56,15 @@ bool DarkAt(const Raster& a, const Raster& b, double x, double y) {
   return da;
 }
 
+// Pixels that are not white in the box (points from the top left).
+int Ink(const Raster& r, double x0, double y0, double x1, double y1) {
+  int ink = 0;
+  for (int y = static_cast<int>(y0 / 2); y < static_cast<int>(y1 / 2); ++y)
+    for (int x = static_cast<int>(x0 / 2); x < static_cast<int>(x1 / 2); ++x)
+      ink += r.At(x, y) < 245 ? 1 : 0;
+  return ink;
+}
+
 struct Rendered {
   Raster Poppler, Mupdf;
 };
@@ -245,7 +254,11 @@ TEST(OptionalContent, CapturedPagesImagesAndWidgetsFollowTheirGroup) {
   EXPECT_EQ(1, api.SetCapturedPageOptional(capture, hidden));
   ASSERT_EQ(1, api.DrawCapturedPage(capture, 250, 50, 100, 100));
   EXPECT_EQ(1, api.SetOptionalContentGroupVisible(hidden, 0));
-  EXPECT_EQ(0, api.SetImageOptional(shown)) << "no image selected";
+  EXPECT_EQ(0, api.SetImageOptional(hidden)) << "no image selected";
+  ASSERT_NE(0, api.AddImageFromFile(KESTREL_SHARED_DIR "/corpus/imagefiles/bmp-rgb24.bmp", 1));
+  ASSERT_EQ(1, api.DrawImage(450, 50, 100, 100));
+  EXPECT_EQ(0, api.SetImageOptional(0));
+  EXPECT_EQ(1, api.SetImageOptional(hidden));
   const int32_t field = api.NewFormField("f", 1);
   ASSERT_NE(0, field);
   EXPECT_EQ(0, api.SetFormFieldOptional(field + 5, shown));
@@ -255,10 +268,14 @@ TEST(OptionalContent, CapturedPagesImagesAndWidgetsFollowTheirGroup) {
   // Both drawings use the one XObject, so both follow its group.
   EXPECT_FALSE(DarkAt(r.Poppler, r.Mupdf, 100, 100));
   EXPECT_FALSE(DarkAt(r.Poppler, r.Mupdf, 300, 100));
+  EXPECT_EQ(0, Ink(r.Poppler, 450, 50, 550, 150));
+  EXPECT_EQ(0, Ink(r.Mupdf, 450, 50, 550, 150));
   EXPECT_EQ(1, api.SetOptionalContentGroupVisible(hidden, 1));
   const Rendered again = SaveAndRender(api, "captured-shown.pdf");
   EXPECT_TRUE(DarkAt(again.Poppler, again.Mupdf, 100, 100));
   EXPECT_TRUE(DarkAt(again.Poppler, again.Mupdf, 300, 100));
+  EXPECT_GT(Ink(again.Poppler, 450, 50, 550, 150), 100) << "the image shows with its group";
+  EXPECT_GT(Ink(again.Mupdf, 450, 50, 550, 150), 100);
   const auto path = kestrel::testing::OutputPath("kestrel-optional", "captured-shown.pdf").string();
   const std::string widgetGroup = kestrel::testing::CheckedOutput(
       "qpdf --json=2 --json-key=qpdf " + Quoted(path) +
