@@ -88,6 +88,11 @@ inline constexpr int64_t kMaxPageLabelRepeat = 1000;
 // ancestor walk in a file whose links lie, and items are not added below it.
 inline constexpr int kMaxOutlineDepth = 1000;
 
+// Deepest nesting of the arrays of an optional content "Order" that a
+// removal walks. Viewers show a few levels; the limit ends a loop of
+// indirect arrays.
+inline constexpr int kMaxOptionalContentOrderDepth = 32;
+
 // Deepest chain of "Kids" a name tree walk or lookup follows below its
 // root. Real name trees are two or three levels deep; the limit ends a
 // "Kids" loop or a hostile chain of nodes.

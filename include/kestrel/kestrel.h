@@ -462,6 +462,19 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLBoldFont(int32_t InstanceID, cons
 KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLBoldItalicFont(int32_t InstanceID, const char* FontSet, int32_t FontID);
 KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLItalicFont(int32_t InstanceID, const char* FontSet, int32_t FontID);
 KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLNormalFont(int32_t InstanceID, const char* FontSet, int32_t FontID);
+KESTREL_API int32_t KESTREL_CALL KestrelNewOptionalContentGroup(int32_t InstanceID, const char* GroupName);
+KESTREL_API int32_t KESTREL_CALL KestrelOptionalContentGroupCount(int32_t InstanceID);
+KESTREL_API int32_t KESTREL_CALL KestrelGetOptionalContentGroupID(int32_t InstanceID, int32_t Index);
+KESTREL_API const char* KESTREL_CALL KestrelGetOptionalContentGroupName(int32_t InstanceID, int32_t OCGID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetOptionalContentGroupVisible(int32_t InstanceID, int32_t OCGID, int32_t Visible);
+KESTREL_API int32_t KESTREL_CALL KestrelDeleteOptionalContentGroup(int32_t InstanceID, int32_t OCGID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetLayerOptional(int32_t InstanceID, int32_t OCGID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetCapturedPageOptional(int32_t InstanceID, int32_t CaptureID, int32_t OCGID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageOptional(int32_t InstanceID, int32_t OCGID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldOptional(int32_t InstanceID, int32_t Index, int32_t OCGID);
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldCheckStyle(int32_t InstanceID, int32_t Index, int32_t CheckStyle, int32_t Position);
+KESTREL_API int32_t KESTREL_CALL KestrelRemoveAppearanceStream(int32_t InstanceID, int32_t Index);
+KESTREL_API int32_t KESTREL_CALL KestrelFlattenFormField(int32_t InstanceID, int32_t Index);
 
 #ifdef __cplusplus
 }

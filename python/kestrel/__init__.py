@@ -1929,6 +1929,49 @@ class Library:
         finally:
             self._release(keep)
 
+    def NewOptionalContentGroup(self, GroupName):
+        keep = []
+        try:
+            return self._lib.KestrelNewOptionalContentGroup(self.id, self._arg(GroupName, keep))
+        finally:
+            self._release(keep)
+
+    def OptionalContentGroupCount(self):
+        return self._lib.KestrelOptionalContentGroupCount(self.id)
+
+    def GetOptionalContentGroupID(self, Index):
+        return self._lib.KestrelGetOptionalContentGroupID(self.id, Index)
+
+    def GetOptionalContentGroupName(self, OCGID):
+        return self._result(self._lib.KestrelGetOptionalContentGroupName(self.id, OCGID))
+
+    def SetOptionalContentGroupVisible(self, OCGID, Visible):
+        return self._lib.KestrelSetOptionalContentGroupVisible(self.id, OCGID, Visible)
+
+    def DeleteOptionalContentGroup(self, OCGID):
+        return self._lib.KestrelDeleteOptionalContentGroup(self.id, OCGID)
+
+    def SetLayerOptional(self, OCGID):
+        return self._lib.KestrelSetLayerOptional(self.id, OCGID)
+
+    def SetCapturedPageOptional(self, CaptureID, OCGID):
+        return self._lib.KestrelSetCapturedPageOptional(self.id, CaptureID, OCGID)
+
+    def SetImageOptional(self, OCGID):
+        return self._lib.KestrelSetImageOptional(self.id, OCGID)
+
+    def SetFormFieldOptional(self, Index, OCGID):
+        return self._lib.KestrelSetFormFieldOptional(self.id, Index, OCGID)
+
+    def SetFormFieldCheckStyle(self, Index, CheckStyle, Position):
+        return self._lib.KestrelSetFormFieldCheckStyle(self.id, Index, CheckStyle, Position)
+
+    def RemoveAppearanceStream(self, Index):
+        return self._lib.KestrelRemoveAppearanceStream(self.id, Index)
+
+    def FlattenFormField(self, Index):
+        return self._lib.KestrelFlattenFormField(self.id, Index)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -2796,4 +2839,30 @@ def _declare(lib):
     lib.KestrelSetHTMLItalicFont.restype = _c.c_int32
     lib.KestrelSetHTMLNormalFont.argtypes = [_c.c_int32, _c.c_char_p, _c.c_int32]
     lib.KestrelSetHTMLNormalFont.restype = _c.c_int32
+    lib.KestrelNewOptionalContentGroup.argtypes = [_c.c_int32, _c.c_char_p]
+    lib.KestrelNewOptionalContentGroup.restype = _c.c_int32
+    lib.KestrelOptionalContentGroupCount.argtypes = [_c.c_int32]
+    lib.KestrelOptionalContentGroupCount.restype = _c.c_int32
+    lib.KestrelGetOptionalContentGroupID.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetOptionalContentGroupID.restype = _c.c_int32
+    lib.KestrelGetOptionalContentGroupName.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetOptionalContentGroupName.restype = _c.c_void_p
+    lib.KestrelSetOptionalContentGroupVisible.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetOptionalContentGroupVisible.restype = _c.c_int32
+    lib.KestrelDeleteOptionalContentGroup.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelDeleteOptionalContentGroup.restype = _c.c_int32
+    lib.KestrelSetLayerOptional.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetLayerOptional.restype = _c.c_int32
+    lib.KestrelSetCapturedPageOptional.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetCapturedPageOptional.restype = _c.c_int32
+    lib.KestrelSetImageOptional.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelSetImageOptional.restype = _c.c_int32
+    lib.KestrelSetFormFieldOptional.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldOptional.restype = _c.c_int32
+    lib.KestrelSetFormFieldCheckStyle.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetFormFieldCheckStyle.restype = _c.c_int32
+    lib.KestrelRemoveAppearanceStream.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelRemoveAppearanceStream.restype = _c.c_int32
+    lib.KestrelFlattenFormField.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelFlattenFormField.restype = _c.c_int32
     return lib

@@ -184,6 +184,23 @@ class TPDFForm : public TDocumentState {
   TPDFDictionary* Action(TPDFField& field, std::string_view trigger);
   bool SetAction(TPDFField& field, std::string_view trigger, TPDFDictionary* action);
 
+  // ---- appearances (forms/Appearance.cpp)
+  // Draws the on and off appearances of a check box or radio widget in
+  // one of five styles (0 cross, 1 check, 2 circle, 3 filled check, 4
+  // filled dot) at `position` 0 left, 1 centre, 2 right. False for a style
+  // or position out of range.
+  bool SetCheckStyle(TPDFField& field, int32_t style, int32_t position);
+  // Removes "AP" from the field and from every field below it.
+  void RemoveAppearance(TPDFField& field);
+  // Draws the normal appearance of each widget of field `index` (the
+  // state "AS" names, for buttons) into its page, its box, transformed by
+  // its matrix, fitted onto the widget's rectangle, then deletes the
+  // field. A page's own content is first wrapped in q/Q, once. The field
+  // stays, and nothing is drawn, when a widget has no page, no positive
+  // size or no appearance stream with an area; false then and for
+  // signature fields. The selected page stays.
+  bool Flatten(int32_t index);
+
   // The appearance rule after a change of value or look.
   void Refresh(TPDFField& field);
 
@@ -220,6 +237,8 @@ class TPDFForm : public TDocumentState {
   std::unordered_map<int32_t, int32_t> pageOf_;
   std::unordered_map<int32_t, int32_t> annotPage_;
   int32_t mappedPages_ = -1;
+  // Pages (object numbers) whose content a flattening wrapped in q/Q.
+  std::unordered_set<int32_t> wrappedPages_;
 };
 
 }  // namespace kestrel

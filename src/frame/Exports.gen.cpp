@@ -2564,4 +2564,82 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetHTMLNormalFont(int32_t InstanceID, co
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelNewOptionalContentGroup(int32_t InstanceID, const char* GroupName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->NewOptionalContentGroup(in.StringArg(GroupName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelOptionalContentGroupCount(int32_t InstanceID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->OptionalContentGroupCount();
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelGetOptionalContentGroupID(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOptionalContentGroupID(Index);
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelGetOptionalContentGroupName(int32_t InstanceID, int32_t OCGID) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetOptionalContentGroupName(OCGID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetOptionalContentGroupVisible(int32_t InstanceID, int32_t OCGID, int32_t Visible) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetOptionalContentGroupVisible(OCGID, Visible);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelDeleteOptionalContentGroup(int32_t InstanceID, int32_t OCGID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->DeleteOptionalContentGroup(OCGID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetLayerOptional(int32_t InstanceID, int32_t OCGID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetLayerOptional(OCGID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetCapturedPageOptional(int32_t InstanceID, int32_t CaptureID, int32_t OCGID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetCapturedPageOptional(CaptureID, OCGID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetImageOptional(int32_t InstanceID, int32_t OCGID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetImageOptional(OCGID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldOptional(int32_t InstanceID, int32_t Index, int32_t OCGID) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldOptional(Index, OCGID);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldCheckStyle(int32_t InstanceID, int32_t Index, int32_t CheckStyle, int32_t Position) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetFormFieldCheckStyle(Index, CheckStyle, Position);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRemoveAppearanceStream(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RemoveAppearanceStream(Index);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelFlattenFormField(int32_t InstanceID, int32_t Index) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->FlattenFormField(Index);
+  });
+}
+
 }  // extern "C"
