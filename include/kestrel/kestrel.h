@@ -432,6 +432,7 @@ KESTREL_API int32_t KESTREL_CALL KestrelFormFieldJavaScriptAction(int32_t Instan
 KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldJavaScript(int32_t InstanceID, int32_t Index, const char* ActionType);
 KESTREL_API int32_t KESTREL_CALL KestrelFormFieldWebLinkAction(int32_t InstanceID, int32_t Index, const char* ActionType, const char* Link);
 KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldWebLink(int32_t InstanceID, int32_t Index, const char* ActionType);
+KESTREL_API const char* KESTREL_CALL KestrelGetPageText(int32_t InstanceID, int32_t ExtractOptions);
 
 #ifdef __cplusplus
 }

@@ -1775,6 +1775,9 @@ class Library:
         finally:
             self._release(keep)
 
+    def GetPageText(self, ExtractOptions):
+        return self._result(self._lib.KestrelGetPageText(self.id, ExtractOptions))
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -2582,4 +2585,6 @@ def _declare(lib):
     lib.KestrelFormFieldWebLinkAction.restype = _c.c_int32
     lib.KestrelGetFormFieldWebLink.argtypes = [_c.c_int32, _c.c_int32, _c.c_char_p]
     lib.KestrelGetFormFieldWebLink.restype = _c.c_void_p
+    lib.KestrelGetPageText.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetPageText.restype = _c.c_void_p
     return lib

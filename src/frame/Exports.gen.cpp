@@ -2384,4 +2384,10 @@ KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldWebLink(int32_t Instance
   });
 }
 
+KESTREL_API const char* KESTREL_CALL KestrelGetPageText(int32_t InstanceID, int32_t ExtractOptions) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageText(ExtractOptions);
+  });
+}
+
 }  // extern "C"
