@@ -176,7 +176,8 @@ void TTextFunnel::AddPiece(const std::array<double, 8>& corners, std::string_vie
   key.reserve(font.size() + matrixKey.size() + color.size() + 2);
   key.append(font).append(1, '\x01').append(matrixKey).append(1, '\x01').append(color);
   TIndex& index = indexes_[key];
-  const double near = std::fabs(size) / 5, far = wordMode_ ? near : std::fabs(size) * 0.7;
+  double near = std::fabs(size) / 5, far = std::fabs(size) * 0.7;
+  if (wordMode_) near = far = std::fabs(size) / 10;
   if (index.Cell <= 0) index.Cell = far > 1e-6 ? far : 1e-6;
 
   std::size_t best = blocks_.size();
@@ -502,11 +503,11 @@ class TPlainReader {
     } else if (op == "Tm" && operands_.size() >= 6) {
       const double a = Num(6, 0), b = Num(6, 1), c = Num(6, 2), d = Num(6, 3);
       if (b == 0 && c == 0 && a == d && a != 0) scale_ = a;
+      // A new line is a line end, not a space and a line end.
       const double nx = Num(6, 4), ny = Num(6, 5);
-      if (!csv_ && !EndsWithCrLf(out_) && std::fabs(nx - x_) >= spaceWidth_ / 2 * Unit())
-        out_ += ' ';
-      x_ = nx;
       LineBreaks(ny - y_);
+      SpaceFor(nx - x_);
+      x_ = nx;
       y_ = ny;
       lineX_ = x_;
       lineY_ = y_;
@@ -521,8 +522,8 @@ class TPlainReader {
       }
       lineX_ = x_;
       lineY_ = y_;
-      SpaceFor(x_ - prevX_);
       LineBreaks(y_ - prevY_);
+      SpaceFor(x_ - prevX_);
     } else if (op == "T*") {
       x_ = lineX_;
       y_ -= leading_;
