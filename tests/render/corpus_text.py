@@ -30,10 +30,9 @@ KNOWN = {
     "forms/acroform-choice-widgets.pdf": "poppler adds the text of widget appearances",
     "forms/acroform-listbox-multiselect.pdf": "poppler adds the text of widget appearances",
     "forms/acroform-field-types.pdf": "poppler adds the text of widget appearances",
-    "forms/acroform-filled-by-acrobat.pdf": "poppler adds the text of widget appearances",
-    "forms/acroform-libreoffice.pdf": "poppler adds the text of widget appearances",
     "structure/optional-content-layers.pdf":
-        "its text lies in forms, which the plain form does not enter",
+        "its text lies in forms, which the plain form does not enter; the words differ "
+        "from poppler's (layers): not yet looked into",
     "text/korean-nanum-sampler.pdf":
         "compact Type 1 fonts without ToUnicode: their built-in encodings are not read",
     "fonts/standard14-nonembedded.pdf": "Symbol and ZapfDingbats codes give no text (open)",
