@@ -305,4 +305,9 @@ inline constexpr int kMaxCachedGlyphSize = 256;
 // draw nothing.
 inline constexpr std::size_t kMaxCollectionFonts = 4096;
 
+// Text read back from a page: the blocks one page may make, and the bytes
+// of plain text one page may give; text past them is dropped.
+inline constexpr std::size_t kMaxTextBlocks = std::size_t{1} << 21;
+inline constexpr std::size_t kMaxExtractedText = std::size_t{64} << 20;
+
 }  // namespace kestrel::limits

@@ -475,6 +475,7 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldOptional(int32_t InstanceID,
 KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldCheckStyle(int32_t InstanceID, int32_t Index, int32_t CheckStyle, int32_t Position);
 KESTREL_API int32_t KESTREL_CALL KestrelRemoveAppearanceStream(int32_t InstanceID, int32_t Index);
 KESTREL_API int32_t KESTREL_CALL KestrelFlattenFormField(int32_t InstanceID, int32_t Index);
+KESTREL_API const char* KESTREL_CALL KestrelGetPageText(int32_t InstanceID, int32_t ExtractOptions);
 
 #ifdef __cplusplus
 }

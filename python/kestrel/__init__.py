@@ -1972,6 +1972,9 @@ class Library:
     def FlattenFormField(self, Index):
         return self._lib.KestrelFlattenFormField(self.id, Index)
 
+    def GetPageText(self, ExtractOptions):
+        return self._result(self._lib.KestrelGetPageText(self.id, ExtractOptions))
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -2865,4 +2868,6 @@ def _declare(lib):
     lib.KestrelRemoveAppearanceStream.restype = _c.c_int32
     lib.KestrelFlattenFormField.argtypes = [_c.c_int32, _c.c_int32]
     lib.KestrelFlattenFormField.restype = _c.c_int32
+    lib.KestrelGetPageText.argtypes = [_c.c_int32, _c.c_int32]
+    lib.KestrelGetPageText.restype = _c.c_void_p
     return lib

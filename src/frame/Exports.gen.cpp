@@ -2642,4 +2642,10 @@ KESTREL_API int32_t KESTREL_CALL KestrelFlattenFormField(int32_t InstanceID, int
   });
 }
 
+KESTREL_API const char* KESTREL_CALL KestrelGetPageText(int32_t InstanceID, int32_t ExtractOptions) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->GetPageText(ExtractOptions);
+  });
+}
+
 }  // extern "C"

@@ -66,7 +66,7 @@ rc, so, se = run("--version")
 expect("--version", rc == 0 and re.fullmatch(r"kestrel \d+\.\d+\n", so), repr(so))
 rc, so, se = run("--help")
 commands = ["info", "merge", "pages", "rotate", "compress", "encrypt", "decrypt", "attach",
-            "outline", "demo"]
+            "outline", "text", "demo"]
 expect("--help", rc == 0 and all(re.search(rf"^  {c} ", so, re.M) for c in commands), so)
 for c in commands:
     rc, so, se = run(c, "--help")
@@ -78,6 +78,7 @@ usage_cases = [
     (["merge", "a.pdf"], 2, "too few arguments"),
     (["rotate", "a.pdf", "b.pdf", "45"], 2, "multiple of 90"),
     (["info", OUTLINED, "--colour"], 2, "unknown option --colour"),
+    (["text", OUTLINED, "--form", "9"], 2, "--form takes 0 to 4"),
     (["info", OUTLINED, "--password"], 2, "value is missing"),
     (["encrypt", OUTLINED, out("x.pdf")], 2, "--owner"),
     (["encrypt", OUTLINED, out("x.pdf"), "--owner", "o", "--strength", "des"], 2, "unknown strength"),

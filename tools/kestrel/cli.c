@@ -17,7 +17,7 @@
 
 static const command* const commands[] = {
     &cmd_info,    &cmd_merge,   &cmd_pages, &cmd_rotate, &cmd_compress, &cmd_encrypt,
-    &cmd_decrypt, &cmd_attach,  &cmd_outline, &cmd_fonts, &cmd_copy,    &cmd_demo,
+    &cmd_decrypt, &cmd_attach,  &cmd_outline, &cmd_fonts, &cmd_text, &cmd_copy,    &cmd_demo,
 };
 enum { COMMAND_COUNT = sizeof commands / sizeof commands[0] };
 

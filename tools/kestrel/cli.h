@@ -90,6 +90,6 @@ int cli_parse_ranges(const char* ranges, int page_count, int32_t* pages, int cap
 
 /* The commands. */
 extern const command cmd_info, cmd_merge, cmd_pages, cmd_rotate, cmd_compress, cmd_encrypt,
-    cmd_decrypt, cmd_attach, cmd_outline, cmd_fonts, cmd_copy, cmd_demo;
+    cmd_decrypt, cmd_attach, cmd_outline, cmd_fonts, cmd_text, cmd_copy, cmd_demo;
 
 #endif

@@ -646,6 +646,49 @@ const command cmd_fonts = {
     "  --password P   open an encrypted file with the password P\n", 1, 1, {{"password", 1}},
     run_fonts};
 
+/* ---- text ---------------------------------------------------------------- */
+
+static int run_text(const cli_args* a) {
+  int32_t lib = cli_library();
+  int32_t pages, p;
+  long form = 0;
+  const char* formText = cli_value(a, "form");
+  if (formText) {
+    char* end = NULL;
+    form = strtol(formText, &end, 10);
+    if (*formText == '\0' || *end != '\0' || form < 0 || form > 4) {
+      cli_error("--form takes 0 to 4, not %s", formText);
+      if (lib) KestrelReleaseLibrary(lib);
+      return EXIT_USAGE;
+    }
+  }
+  if (!lib) return EXIT_FAILED;
+  if (!cli_load(lib, a->args[0], cli_value(a, "password"), 0)) {
+    KestrelReleaseLibrary(lib);
+    return EXIT_FAILED;
+  }
+  pages = KestrelPageCount(lib);
+  for (p = 1; p <= pages; ++p) {
+    if (KestrelSelectPage(lib, p) != 1) {
+      cli_error("%s: page %d cannot be read", a->args[0], (int)p);
+      KestrelReleaseLibrary(lib);
+      return EXIT_FAILED;
+    }
+    cli_print_result(lib, KestrelGetPageText(lib, (int32_t)form));
+    fputs("\r\n\f", stdout);
+  }
+  KestrelReleaseLibrary(lib);
+  return EXIT_OK;
+}
+
+const command cmd_text = {
+    "text", "text FILE [--form N] [--password P]",
+    "Print the text of every page of FILE, each page ended by a form feed.",
+    "  --form N       0 plain text (the default), 2 one CSV line per text\n"
+    "                 operator, 3 text blocks, 4 words (blocks with corners)\n"
+    "  --password P   open an encrypted file with the password P\n",
+    1, 1, {{"form", 1}, {"password", 1}}, run_text};
+
 /* ---- copy ---------------------------------------------------------------- */
 
 static int select_every_page(int32_t lib, const cli_args* a) {
