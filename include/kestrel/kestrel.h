@@ -432,6 +432,10 @@ KESTREL_API int32_t KESTREL_CALL KestrelFormFieldJavaScriptAction(int32_t Instan
 KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldJavaScript(int32_t InstanceID, int32_t Index, const char* ActionType);
 KESTREL_API int32_t KESTREL_CALL KestrelFormFieldWebLinkAction(int32_t InstanceID, int32_t Index, const char* ActionType, const char* Link);
 KESTREL_API const char* KESTREL_CALL KestrelGetFormFieldWebLink(int32_t InstanceID, int32_t Index, const char* ActionType);
+KESTREL_API int32_t KESTREL_CALL KestrelRenderPageToFile(int32_t InstanceID, int32_t DPI, int32_t PageNumber, int32_t ImageFormat, const char* OutputFileName);
+KESTREL_API const char* KESTREL_CALL KestrelRenderPageToString(int32_t InstanceID, int32_t DPI, int32_t PageNumber, int32_t ImageFormat);
+KESTREL_API int32_t KESTREL_CALL KestrelRenderDocumentToFile(int32_t InstanceID, int32_t DPI, int32_t StartPage, int32_t EndPage, int32_t ImageFormat, const char* OutputFileName);
+KESTREL_API int32_t KESTREL_CALL KestrelSetPNGTransparencyColor(int32_t InstanceID, int32_t Red, int32_t Green, int32_t Blue);
 
 #ifdef __cplusplus
 }
