@@ -195,6 +195,18 @@ class TRasterDevice final : public TContentDevice {
     (stroke ? frames_.back().Stroke : frames_.back().Fill) = space;
   }
 
+  void ExtGStateSet(const TResourceRef& ref, const TGraphicsState&) override {
+    const TPDFDictionary* d = ref.Object ? ref.Object->AsDictionary() : nullptr;
+    if (!d) return;
+    auto alpha = [&](std::string_view key, double& out) {
+      const TPDFObject* v = resolver_.Follow(d->GetValue(key));
+      if (v && v->AsNumeric() && std::isfinite(v->AsNumeric()->Value()))
+        out = std::clamp(v->AsNumeric()->Value(), 0.0, 1.0);
+    };
+    alpha("ca", frames_.back().FillAlpha);
+    alpha("CA", frames_.back().StrokeAlpha);
+  }
+
   void StateSaved() override {
     TFrame f = frames_.back();
     f.Clip = canvas_.SaveClip();
@@ -275,6 +287,7 @@ class TRasterDevice final : public TContentDevice {
     int32_t Clip = 0;
     const TPDFObject* Fill = nullptr;    // colour spaces; nullptr: the device space
     const TPDFObject* Stroke = nullptr;  // named in the colour
+    double FillAlpha = 1, StrokeAlpha = 1;  // "ca" and "CA" of a graphics state
   };
 
   uint32_t Color(const TContentColor& color, const TPDFObject* space) {
@@ -286,6 +299,7 @@ class TRasterDevice final : public TContentDevice {
                                                 gs.Fill.Space == "DeviceCMYK"
                                             ? nullptr
                                             : frames_.back().Fill));
+    canvas_.SetFillAlpha(frames_.back().FillAlpha);
   }
   void SetUpStroke(const TGraphicsState& gs, double scale) {
     canvas_.SetStrokeColor(Color(gs.Stroke, gs.Stroke.Space == "DeviceGray" ||
@@ -293,6 +307,7 @@ class TRasterDevice final : public TContentDevice {
                                                     gs.Stroke.Space == "DeviceCMYK"
                                                 ? nullptr
                                                 : frames_.back().Stroke));
+    canvas_.SetStrokeAlpha(frames_.back().StrokeAlpha);
     // A width of 0 is the thinnest line the device can draw.
     canvas_.SetLineWidth(std::max(gs.LineWidth * scale, 1.0 * (gs.LineWidth == 0)));
     canvas_.SetLineCap(gs.LineCap);
@@ -325,6 +340,7 @@ class TRasterDevice final : public TContentDevice {
     } else {
       raster.RGB = reinterpret_cast<const uint8_t*>(image.RGB.data());
     }
+    canvas_.SetFillAlpha(frames_.back().FillAlpha);
     raster.Alpha = image.Alpha.empty() ? nullptr : reinterpret_cast<const uint8_t*>(image.Alpha.data());
     double x1, y1, x2, y2, x3, y3;
     gs.CTM.Apply(0, 1, x1, y1);

@@ -347,6 +347,10 @@ TEST(RendererCalls, ContentDrawsWhatItSays) {
        "/S1 cs 1 sc 0 0 100 100 re f /S2 cs 0.25 sc 100 0 100 100 re f",
        "<< /ColorSpace << /S1 7 0 R /S2 8 0 R >> >>", sep,
        {{50, 50, 255, 0, 255}, {150, 50, 255, 0, 0}}},
+      {"fill alpha of a graphics state, restored by Q",
+       "q /G gs 0 0 1 rg 0 0 100 100 re f Q 0 0 1 rg 100 0 100 100 re f",
+       "<< /ExtGState << /G << /Type /ExtGState /ca 0.5 >> >> >>", {},
+       {{50, 50, 128, 128, 255}, {150, 50, 0, 0, 255}}},
       {"text at size 0 draws nothing",
        "BT /F1 0 Tf 10 10 Td (MMMMMMMM) Tj ET",
        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", {},
@@ -357,7 +361,9 @@ TEST(RendererCalls, ContentDrawsWhatItSays) {
     const std::string path = OnePage(std::string(c.What).substr(0, 10) + ".pdf", c.Content,
                                      c.Resources, "0 0 200 100", c.Extra);
     // The self-drawing form is hostile on purpose; readers may complain.
-    if (c.Extra != loop) EXPECT_EQ(testing::RunPdfCheck(path), "");
+    if (c.Extra != loop) {
+      EXPECT_EQ(testing::RunPdfCheck(path), "");
+    }
     TKestrel0712 api;
     ASSERT_EQ(1, api.LoadFromFile(path));
     const Raster image = RgbOfPng(api.RenderPageToString(72, 1, 5));
