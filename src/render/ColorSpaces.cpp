@@ -31,6 +31,8 @@ double NumberOf(TResolver& r, const TPDFDictionary& d, std::string_view key, dou
   return n->AsNumeric()->Value();
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
 double Clip(double v, double lo, double hi) { return std::max(lo, std::min(hi, v)); }
 
 struct TFunctionBase : TPDFFunction {
@@ -156,7 +158,7 @@ struct TCalculator final : TFunctionBase {
         else if (w == "mod") r = toInt(b) == 0 ? 0 : static_cast<double>(toInt(a) % toInt(b));
         else if (w == "exp") r = std::pow(a, b);
         else if (w == "atan") {
-          r = std::atan2(a, b) * 180 / M_PI;
+          r = std::atan2(a, b) * 180 / kPi;
           if (r < 0) r += 360;
         } else if (w == "eq") r = a == b;
         else if (w == "ne") r = a != b;
@@ -186,8 +188,8 @@ struct TCalculator final : TFunctionBase {
         else if (w == "round") r = std::floor(a + 0.5);
         else if (w == "truncate" || w == "cvi") r = std::trunc(a);
         else if (w == "sqrt") r = a < 0 ? 0 : std::sqrt(a);
-        else if (w == "sin") r = std::sin(a * M_PI / 180);
-        else if (w == "cos") r = std::cos(a * M_PI / 180);
+        else if (w == "sin") r = std::sin(a * kPi / 180);
+        else if (w == "cos") r = std::cos(a * kPi / 180);
         else if (w == "ln") r = a <= 0 ? 0 : std::log(a);
         else if (w == "log") r = a <= 0 ? 0 : std::log10(a);
         else if (w == "not") r = static_cast<double>(~toInt(a));
