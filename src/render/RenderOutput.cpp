@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include <jpeglib.h>
@@ -258,7 +259,15 @@ Bytes EncodeGif(const TRenderedPage& page) {
     const std::size_t key = (std::size_t{c[2]} >> 3 << 10) | (std::size_t{c[1]} >> 3 << 5) | (c[0] >> 3);
     if (inverse[key] < 0) inverse[key] = static_cast<int16_t>(i);
   }
+  // A colour that is a palette entry itself keeps it (a page of at most
+  // 256 colours comes back exactly); others go through the inverse table.
+  std::unordered_map<uint32_t, uint32_t> exact;
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    exact.emplace(uint32_t{palette[i][0]} | (uint32_t{palette[i][1]} << 8) | (uint32_t{palette[i][2]} << 16),
+                  static_cast<uint32_t>(i));
   auto lookup = [&](uint8_t r, uint8_t g, uint8_t b) {
+    if (auto it = exact.find(uint32_t{r} | (uint32_t{g} << 8) | (uint32_t{b} << 16)); it != exact.end())
+      return it->second;
     const std::size_t key = (std::size_t{b} >> 3 << 10) | (std::size_t{g} >> 3 << 5) | (r >> 3);
     if (inverse[key] < 0) {
       int best = 0, bestDistance = 1 << 30;
@@ -325,6 +334,9 @@ Bytes EncodeGif(const TRenderedPage& page) {
     prefix = static_cast<int32_t>(k);
   }
   if (prefix >= 0) bits.Put(static_cast<uint32_t>(prefix), bitsPerCode);
+  // The reader adds an entry after the last code too, and may widen its
+  // codes for the end code.
+  if (next == (1u << bitsPerCode) && bitsPerCode < 12) ++bitsPerCode;
   bits.Put(257, bitsPerCode);
   bits.Finish();
   out.push_back(';');

@@ -210,6 +210,23 @@ TEST(RendererFiles, EveryFormatOpensAndFewColoursSurviveExactly) {
   EXPECT_EQ(probe, "(255, 0, 0) (0, 0, 255) (128, 128, 128) (255, 255, 255)\n");
 }
 
+TEST(RendererFiles, GifAndBmpOfManyCodesReadBackExactly) {
+  // 256 greys in a pattern that fills the LZW table several times over:
+  // code widths grow to 12 bits and the table restarts.
+  TRenderedPage page{300, 200, {}};
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) page.RGB.append(3, static_cast<char>((x * 7 + y * y * 13 + x * y) & 0xFF));
+  const std::string base = testing::OutputPath("renderer", "codes").string();
+  std::ofstream(base + ".gif", std::ios::binary) << EncodeGif(page);
+  std::ofstream(base + ".bmp", std::ios::binary) << EncodeBmp(page);
+  std::ofstream(base + ".rgb", std::ios::binary) << page.RGB;
+  EXPECT_EQ(Python("from PIL import Image\n"
+                   "raw = open(\"" + base + ".rgb\", \"rb\").read()\n"
+                   "for e in [\".gif\", \".bmp\"]:\n"
+                   "  print(Image.open(\"" + base + "\" + e).convert(\"RGB\").tobytes() == raw)\n"),
+            "True\nTrue\n");
+}
+
 TEST(RendererFiles, PngChunksCarryResolutionAndTransparencyOnlyWhenAsked) {
   TRenderedPage page{3, 1, Bytes(9, '\x7f')};
   const Bytes plain = EncodePng(page, 72);
