@@ -309,5 +309,22 @@ inline constexpr std::size_t kMaxCollectionFonts = 4096;
 // of plain text one page may give; text past them is dropped.
 inline constexpr std::size_t kMaxTextBlocks = std::size_t{1} << 21;
 inline constexpr std::size_t kMaxExtractedText = std::size_t{64} << 20;
+// ---- page renderer
+
+// Bytes of decoded images one renderer keeps between draws (and between
+// the pages of one document); the oldest leave first. Held low enough for
+// a scanned book in a 32-bit process.
+inline constexpr std::size_t kMaxRenderImageCacheBytes = std::size_t{64} << 20;
+// Annotations of one page whose appearances are drawn.
+inline constexpr int kMaxRenderedAnnotations = 10000;
+// The operand stack of a calculator function, as PDF allows it; a program
+// that needs more is refused.
+inline constexpr std::size_t kMaxCalculatorStack = 100;
+// Operators one calculator evaluation may run (procedures included).
+inline constexpr int kMaxCalculatorSteps = 10000;
+// Samples of a sampled function's table.
+inline constexpr uint64_t kMaxFunctionSamples = uint64_t{1} << 24;
+// Pages one render call writes files for.
+inline constexpr int kMaxRenderedPagesPerCall = 1'000'000;
 
 }  // namespace kestrel::limits

@@ -476,6 +476,10 @@ KESTREL_API int32_t KESTREL_CALL KestrelSetFormFieldCheckStyle(int32_t InstanceI
 KESTREL_API int32_t KESTREL_CALL KestrelRemoveAppearanceStream(int32_t InstanceID, int32_t Index);
 KESTREL_API int32_t KESTREL_CALL KestrelFlattenFormField(int32_t InstanceID, int32_t Index);
 KESTREL_API const char* KESTREL_CALL KestrelGetPageText(int32_t InstanceID, int32_t ExtractOptions);
+KESTREL_API int32_t KESTREL_CALL KestrelRenderPageToFile(int32_t InstanceID, int32_t DPI, int32_t PageNumber, int32_t ImageFormat, const char* OutputFileName);
+KESTREL_API const char* KESTREL_CALL KestrelRenderPageToString(int32_t InstanceID, int32_t DPI, int32_t PageNumber, int32_t ImageFormat);
+KESTREL_API int32_t KESTREL_CALL KestrelRenderDocumentToFile(int32_t InstanceID, int32_t DPI, int32_t StartPage, int32_t EndPage, int32_t ImageFormat, const char* OutputFileName);
+KESTREL_API int32_t KESTREL_CALL KestrelSetPNGTransparencyColor(int32_t InstanceID, int32_t Red, int32_t Green, int32_t Blue);
 
 #ifdef __cplusplus
 }

@@ -1975,6 +1975,26 @@ class Library:
     def GetPageText(self, ExtractOptions):
         return self._result(self._lib.KestrelGetPageText(self.id, ExtractOptions))
 
+    def RenderPageToFile(self, DPI, PageNumber, ImageFormat, OutputFileName):
+        keep = []
+        try:
+            return self._lib.KestrelRenderPageToFile(self.id, DPI, PageNumber, ImageFormat, self._arg(OutputFileName, keep))
+        finally:
+            self._release(keep)
+
+    def RenderPageToString(self, DPI, PageNumber, ImageFormat):
+        return self._result(self._lib.KestrelRenderPageToString(self.id, DPI, PageNumber, ImageFormat))
+
+    def RenderDocumentToFile(self, DPI, StartPage, EndPage, ImageFormat, OutputFileName):
+        keep = []
+        try:
+            return self._lib.KestrelRenderDocumentToFile(self.id, DPI, StartPage, EndPage, ImageFormat, self._arg(OutputFileName, keep))
+        finally:
+            self._release(keep)
+
+    def SetPNGTransparencyColor(self, Red, Green, Blue):
+        return self._lib.KestrelSetPNGTransparencyColor(self.id, Red, Green, Blue)
+
 
 def _declare(lib):
     """Gives every function its argument and result types."""
@@ -2870,4 +2890,12 @@ def _declare(lib):
     lib.KestrelFlattenFormField.restype = _c.c_int32
     lib.KestrelGetPageText.argtypes = [_c.c_int32, _c.c_int32]
     lib.KestrelGetPageText.restype = _c.c_void_p
+    lib.KestrelRenderPageToFile.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelRenderPageToFile.restype = _c.c_int32
+    lib.KestrelRenderPageToString.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelRenderPageToString.restype = _c.c_void_p
+    lib.KestrelRenderDocumentToFile.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32, _c.c_char_p]
+    lib.KestrelRenderDocumentToFile.restype = _c.c_int32
+    lib.KestrelSetPNGTransparencyColor.argtypes = [_c.c_int32, _c.c_int32, _c.c_int32, _c.c_int32]
+    lib.KestrelSetPNGTransparencyColor.restype = _c.c_int32
     return lib

@@ -390,6 +390,7 @@ void TContentInterpreter::Save() {
     return;
   }
   stack_.push_back(gs_);
+  device_.StateSaved();
 }
 
 void TContentInterpreter::Restore() {
@@ -400,6 +401,7 @@ void TContentInterpreter::Restore() {
   } else {
     gs_ = std::move(stack_.back());
     stack_.pop_back();
+    device_.StateRestored();
   }
 }
 

@@ -154,6 +154,11 @@ class TContentDevice {
     return true;
   }
   virtual void EndForm(const TResourceRef&) {}
+  // "q" saved the graphics state; "Q" restored a saved one (a "Q" with
+  // nothing saved, or one matching a "q" past the depth limit, is not
+  // reported). Devices that keep state of their own (a clip) follow these.
+  virtual void StateSaved() {}
+  virtual void StateRestored() {}
   virtual void ShadingPainted(const TResourceRef&, const TGraphicsState&) {}
   // Colour space set with "cs"/"CS" (stroke true for "CS"); `space` is
   // nullptr for a device space or one the resources do not have.

@@ -2648,4 +2648,28 @@ KESTREL_API const char* KESTREL_CALL KestrelGetPageText(int32_t InstanceID, int3
   });
 }
 
+KESTREL_API int32_t KESTREL_CALL KestrelRenderPageToFile(int32_t InstanceID, int32_t DPI, int32_t PageNumber, int32_t ImageFormat, const char* OutputFileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RenderPageToFile(DPI, PageNumber, ImageFormat, in.StringArg(OutputFileName));
+  });
+}
+
+KESTREL_API const char* KESTREL_CALL KestrelRenderPageToString(int32_t InstanceID, int32_t DPI, int32_t PageNumber, int32_t ImageFormat) {
+  return kestrel::frame::CallString(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RenderPageToString(DPI, PageNumber, ImageFormat);
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelRenderDocumentToFile(int32_t InstanceID, int32_t DPI, int32_t StartPage, int32_t EndPage, int32_t ImageFormat, const char* OutputFileName) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->RenderDocumentToFile(DPI, StartPage, EndPage, ImageFormat, in.StringArg(OutputFileName));
+  });
+}
+
+KESTREL_API int32_t KESTREL_CALL KestrelSetPNGTransparencyColor(int32_t InstanceID, int32_t Red, int32_t Green, int32_t Blue) {
+  return kestrel::frame::CallInt(InstanceID, [&](TKestrelInstance& in) {
+    return in.Api->SetPNGTransparencyColor(Red, Green, Blue);
+  });
+}
+
 }  // extern "C"
