@@ -238,6 +238,17 @@ std::vector<TLayoutLine> TPDFTextLayout::Wrap(std::string_view text, double widt
   return breaker.Break(prepared, breakString, width);
 }
 
+namespace {
+
+// Heights that differ by a rounding error count as equal: a box exactly as
+// tall as its lines holds them, whichever precision the sums were made in
+// (x87 registers in the 32-bit DLL keep more bits than doubles do).
+constexpr double kFitSlack = 1e-6;  // points
+
+bool Exceeds(double need, double room) { return need > room + kFitSlack; }
+
+}  // namespace
+
 double TPDFTextLayout::LinesHeight(std::size_t lines) {
   if (lines == 0) return 0;
   TPDFText& text = TPDFText::Of(document_);
@@ -308,12 +319,12 @@ int32_t TPDFTextLayout::BoxPt(TPDFCanvas& canvas, double x, double y, double wid
   if (options >= 3) {
     options -= 3;
     lines.resize(1);
-  } else if (LinesHeight(lines.size()) > height) {
+  } else if (Exceeds(LinesHeight(lines.size()), height)) {
     const double textHeight = state.TextHeight();
     const double step = textHeight + state.LineSpacing();
     std::size_t fit = 0;
     if (step > 0 && height >= textHeight) {
-      const double more = std::floor((height - textHeight) / step);
+      const double more = std::floor((height - textHeight + kFitSlack) / step);
       fit = more >= static_cast<double>(lines.size()) ? lines.size()
                                                       : static_cast<std::size_t>(more) + 1;
     }
@@ -396,7 +407,7 @@ double TPDFTextLayout::FitSize(double width, double height, std::string_view tex
     if (!state.SetSize(size)) return false;
     if (!(width >= MinimumWidth())) return false;
     const std::vector<TLayoutLine> lines = Wrap(text, width);
-    if (LinesHeight(lines.size()) > height) return false;
+    if (Exceeds(LinesHeight(lines.size()), height)) return false;
     if (!cutWords)
       for (std::size_t i = 0; i + 1 < lines.size(); ++i)
         if (lines[i].WordBroken) return false;
