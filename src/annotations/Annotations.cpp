@@ -334,17 +334,8 @@ int32_t TPDFAnnots::AddSVGAnnotationFromFile(double left, double top, double wid
     pool.ReleaseObject(stream);
     return 0;
   }
-  TPDFDictionary* spec = pool.NewDictionary();
-  spec->SetValueByName("Type", pool.SharedName("Filespec"));
-  spec->SetValueByName("F", pool.NewString(title));
-  TPDFDictionary* embedded = pool.NewDictionary();
-  embedded->SetValueByName("F", streamRef);
-  spec->SetValueByName("EF", embedded);
-  TPDFIndRef* specRef = document_.MakeReference(spec);
-  if (!specRef) {
-    pool.ReleaseObject(spec);
-    return 0;
-  }
+  TPDFIndRef* fileRef = NewEmbeddedFileSpec(document_, title, streamRef);
+  if (!fileRef) return 0;
   TPDFDictionary* annotation = pool.NewDictionary();
   annotation->SetValueByName("Type", pool.SharedName("Annot"));
   annotation->SetValueByName("Subtype", pool.SharedName("SVG"));
@@ -355,7 +346,7 @@ int32_t TPDFAnnots::AddSVGAnnotationFromFile(double left, double top, double wid
   TPDFDictionary* resources = pool.NewDictionary();
   TPDFArray* names = pool.NewEmptyArray();
   names->Add(pool.NewString(title));
-  names->Add(specRef);
+  names->Add(fileRef);
   resources->SetValueByName("Names", names);
   annotation->SetValueByName("Resources", resources);
   annotation->SetValueByName("F", pool.NewNumber(4));

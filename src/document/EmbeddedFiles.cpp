@@ -46,19 +46,26 @@ TStatus AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::str
   TPDFIndRef* streamRef = doc.MakeReference(stream);
   if (!streamRef) return {TError::LimitReached, "no object number left"};
 
-  TPDFDictionary* filespec = pool.NewDictionary();
-  filespec->SetValueByName("Type", pool.SharedName("Filespec"));
-  filespec->SetValueByName("F", pool.NewString(BareFileName(fileName)));
-  TPDFDictionary* ef = pool.NewDictionary();
-  ef->SetValueByName("F", streamRef);
-  filespec->SetValueByName("EF", ef);
-  TPDFIndRef* filespecRef = doc.MakeReference(filespec);
+  TPDFIndRef* filespecRef = NewEmbeddedFileSpec(doc, BareFileName(fileName), streamRef);
   if (!filespecRef) return {TError::LimitReached, "no object number left"};
   // The reference itself is what the identifier names; nothing holds it, so
   // it lives as long as the document's objects.
   filespecRef->HasHandle = true;
   id = doc.ObjectHandles.IdOf(filespecRef);
   return {};
+}
+
+TPDFIndRef* NewEmbeddedFileSpec(TPDFDocument& doc, std::string_view fileName, TPDFIndRef* data) {
+  TPDFStructure& pool = doc.Pool();
+  TPDFDictionary* filespec = pool.NewDictionary();
+  filespec->SetValueByName("Type", pool.SharedName("Filespec"));
+  filespec->SetValueByName("F", pool.NewString(fileName));
+  TPDFDictionary* ef = pool.NewDictionary();
+  ef->SetValueByName("F", data);
+  filespec->SetValueByName("EF", ef);
+  TPDFIndRef* ref = doc.MakeReference(filespec);
+  if (!ref) pool.ReleaseObject(filespec);
+  return ref;
 }
 
 TPDFIndRef* FindEmbeddedFile(TPDFDocument& doc, int32_t id) {

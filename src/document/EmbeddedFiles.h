@@ -32,6 +32,10 @@ TStatus AddEmbeddedFile(TPDFDocument& doc, const std::string& fileName, std::str
 // The reference to the Filespec dictionary an identifier from
 // AddEmbeddedFile names in this document, or nothing. Borrowed; it lives as
 // long as the document's objects do.
+// A new file specification (indirect) named `fileName` whose embedded file
+// is the stream `data` refers to; nullptr when no object number is left.
+TPDFIndRef* NewEmbeddedFileSpec(TPDFDocument& doc, std::string_view fileName, TPDFIndRef* data);
+
 TPDFIndRef* FindEmbeddedFile(TPDFDocument& doc, int32_t id);
 
 // Enters the embedded file `id` under `title` (host text) into the
