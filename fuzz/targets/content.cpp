@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "../FuzzTarget.h"
+#include "../MapResolver.h"
 #include "Limits.h"
 #include "content/ContentLexer.h"
 #include "content/DocumentResolver.h"
@@ -27,38 +28,13 @@
 
 namespace {
 
+using kestrel::fuzz::TMapResolver;
+
 using namespace kestrel;
 
 void Check(bool ok) {
   if (!ok) std::abort();
 }
-
-// Objects by number in one pool, streams holding their data plain.
-class TMapResolver final : public TResolver {
- public:
-  TPDFObject* Resolve(int32_t number, int32_t) override {
-    const auto found = objects.find(number);
-    return found == objects.end() ? nullptr : found->second;
-  }
-  bool DecodedData(const TPDFStream& stream, Bytes& out) override {
-    out = stream.RawData();
-    return true;
-  }
-  void Add(int32_t number, TPDFObject* obj) {
-    obj->IsIndirect = true;
-    obj->IndirectNumber = number;
-    objects[number] = obj;
-  }
-  TPDFStream* AddStream(int32_t number, std::string_view dict, std::string_view data) {
-    TPDFStream* stream = pool.NewStream(Bytes(data));
-    stream->Dictionary()->CopyFrom(pool.Parse(dict)->AsDictionary());
-    Add(number, stream);
-    return stream;
-  }
-
-  TPDFStructure pool;
-  std::map<int32_t, TPDFObject*> objects;
-};
 
 constexpr int kMostPages = 16;
 

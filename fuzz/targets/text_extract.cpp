@@ -11,42 +11,20 @@
 #include <string_view>
 
 #include "../FuzzTarget.h"
+#include "../MapResolver.h"
 #include "content/Interpreter.h"
 #include "fonts/ReadFont.h"
 #include "render/TextExtract.h"
 
 namespace {
 
+using kestrel::fuzz::TMapResolver;
+
 using namespace kestrel;
 
 void Check(bool ok) {
   if (!ok) std::abort();
 }
-
-class TMapResolver final : public TResolver {
- public:
-  TPDFObject* Resolve(int32_t number, int32_t) override {
-    const auto found = objects.find(number);
-    return found == objects.end() ? nullptr : found->second;
-  }
-  bool DecodedData(const TPDFStream& stream, Bytes& out) override {
-    out = stream.RawData();
-    return true;
-  }
-  void Add(int32_t number, TPDFObject* obj) {
-    obj->IsIndirect = true;
-    obj->IndirectNumber = number;
-    objects[number] = obj;
-  }
-  void AddStream(int32_t number, std::string_view dict, std::string_view data) {
-    TPDFStream* stream = pool.NewStream(Bytes(data));
-    stream->Dictionary()->CopyFrom(pool.Parse(dict)->AsDictionary());
-    Add(number, stream);
-  }
-
-  TPDFStructure pool;
-  std::map<int32_t, TPDFObject*> objects;
-};
 
 void CheckPlain(const std::string& text) {
   if (text.empty()) return;
